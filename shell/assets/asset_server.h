@@ -1,0 +1,36 @@
+// Serves the embedded page files at the shell's own origin: decompressed,
+// checked against their digest, with the content type of their extension and,
+// on page documents, the content security policy.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shell/assets/embedded_asset.h"
+
+namespace calvora::assets {
+
+struct AssetResponse {
+  int status = 200;
+  std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers;  // e.g. Content-Security-Policy
+  std::string body;
+};
+
+class AssetServer {
+ public:
+  AssetServer(std::span<const EmbeddedAsset> assets, std::string security_policy);
+
+  // path: the URL path at the shell's origin ("/", "/index.html", "/fonts/inter.css").
+  // "/" serves index.html. A path that is not embedded gets 404 with a short text body.
+  AssetResponse serve(std::string_view path) const;
+
+ private:
+  std::span<const EmbeddedAsset> assets_;
+  std::string security_policy_;
+};
+
+}  // namespace calvora::assets
