@@ -35,6 +35,19 @@ if (!opts["skip-typecheck"]) {
   if (tsc.status !== 0) fail("type check failed");
 }
 
+// Untranslated catalogue entries are empty texts that resolve to the English
+// key anyway: leave them out of the bundle.
+const compact_catalogue = {
+  name: "compact-catalogue",
+  setup(build) {
+    build.onLoad({ filter: /[\\/]page[\\/]i18n[\\/]catalog[\\/][a-z]+\.json$/ }, (args) => {
+      const table = JSON.parse(readFileSync(args.path, "utf8"));
+      const kept = Object.fromEntries(Object.entries(table).filter(([, text]) => text !== ""));
+      return { contents: JSON.stringify(kept), loader: "json" };
+    });
+  },
+};
+
 const out = resolve(opts.out);
 mkdirSync(join(out, "fonts"), { recursive: true });
 
@@ -60,6 +73,7 @@ await esbuild.build({
     __CV_UPDATE_CONTEXT__: JSON.stringify(opts["update-context"]),
     __CV_UPDATE_BASE__: JSON.stringify(opts["update-base"]),
   },
+  plugins: [compact_catalogue],
   logLevel: "warning",
 }).catch(() => fail("bundling failed"));
 
