@@ -3,6 +3,7 @@
 // on page documents, the content security policy.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "shell/assets/embedded_asset.h"
 
 namespace calvora::assets {
+
+inline constexpr std::string_view kPolicyHeader = "Content-Security-Policy";
+inline constexpr std::string_view kIndexPath = "index.html";
 
 struct AssetResponse {
   int status = 200;
@@ -23,14 +27,21 @@ struct AssetResponse {
 class AssetServer {
  public:
   AssetServer(std::span<const EmbeddedAsset> assets, std::string security_policy);
+  ~AssetServer();
+  AssetServer(AssetServer&&) noexcept;
+  AssetServer& operator=(AssetServer&&) noexcept;
 
   // path: the URL path at the shell's origin ("/", "/index.html", "/fonts/inter.css").
   // "/" serves index.html. A path that is not embedded gets 404 with a short text body.
+  // A file that fails to decode or to match its digest gets 500 and is never served.
+  // Safe to call from several threads: each file is decoded once, then kept.
   AssetResponse serve(std::string_view path) const;
 
  private:
   std::span<const EmbeddedAsset> assets_;
   std::string security_policy_;
+  struct DecodedFiles;
+  std::unique_ptr<DecodedFiles> decoded_;
 };
 
 }  // namespace calvora::assets

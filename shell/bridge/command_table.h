@@ -34,6 +34,7 @@ class CommandTable {
  public:
   void add(std::string name, RunsOn runs_on, CommandHandler handler);
   const Command* find(std::string_view name) const;  // nullptr for an unknown name
+  std::vector<std::string_view> names() const;        // in name order
 
  private:
   std::map<std::string, Command, std::less<>> commands_;

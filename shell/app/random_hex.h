@@ -1,0 +1,13 @@
+// Random secrets and unique names from OpenSSL's generator.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace calvora::app {
+
+// byte_count random bytes as lower-case hex (twice as many characters).
+// Throws std::runtime_error when the generator cannot be seeded.
+std::string random_hex(std::size_t byte_count);
+
+}  // namespace calvora::app

@@ -1,0 +1,98 @@
+#include "shell/app/app_config.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "shell/assets/security_policy.h"
+#include "shell/commands/open_external.h"
+#include "tests/shell/fakes.h"
+
+namespace calvora::app {
+namespace {
+
+using testing::FakeBrowserLauncher;
+using testing::FakeSaveDialog;
+
+const std::string kBackend = "https://abcdefghijklmnop.supabase.co";
+
+bridge::CommandCall call_with(std::string_view json) {
+  bridge::CommandCall call;
+  call.body.assign(json.begin(), json.end());
+  return call;
+}
+
+TEST(AppConfigTest, CombinesIdentityOriginAndBackend) {
+  const auto config = build_app_config(kBackend);
+  ASSERT_TRUE(config.ok()) << config.error();
+  EXPECT_EQ(config.value().version, "1.0.10");
+  EXPECT_EQ(config.value().start_url, "calvora://app/index.html");
+  EXPECT_EQ(config.value().window.width, 1380);
+  EXPECT_EQ(config.value().window.min_height, 720);
+  EXPECT_EQ(config.value().security_policy, assets::build_security_policy(kBackend).value());
+  EXPECT_EQ(config.value().allowed_link_prefix, commands::allowed_link_prefix(kBackend));
+}
+
+TEST(AppConfigTest, BuildSettingsMakeAValidConfig) {
+  const auto config = build_app_config();
+  ASSERT_TRUE(config.ok()) << config.error();
+  EXPECT_EQ(config.value().backend_url, settings::kBackendUrl);
+}
+
+TEST(AppConfigTest, RefusesABackendUrlThatCannotBeAPolicySource) {
+  const auto config = build_app_config("https://example.com/path");
+  ASSERT_FALSE(config.ok());
+}
+
+TEST(LaunchTokenTest, Is32RandomBytesInHexAndFreshEachTime) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 8; ++i) {
+    const auto token = make_launch_token();
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    seen.insert(token);
+  }
+  EXPECT_EQ(seen.size(), 8u);
+}
+
+class CommandTableRegistrationTest : public ::testing::Test {
+ protected:
+  FakeSaveDialog dialog_;
+  FakeBrowserLauncher launcher_;
+  bridge::CommandTable table_ = build_command_table(dialog_, launcher_, kBackend);
+};
+
+TEST_F(CommandTableRegistrationTest, RegistersExactlyTheThreeCommandsOnTheirThreads) {
+  EXPECT_EQ(table_.names(),
+            (std::vector<std::string_view>{"open_external", "run_update_installer", "save_document"}));
+  EXPECT_EQ(table_.find("save_document")->runs_on, bridge::RunsOn::worker);
+  EXPECT_EQ(table_.find("open_external")->runs_on, bridge::RunsOn::main_thread);
+  EXPECT_EQ(table_.find("run_update_installer")->runs_on, bridge::RunsOn::worker);
+}
+
+TEST_F(CommandTableRegistrationTest, SaveDocumentReachesTheDialog) {
+  const auto result = table_.find("save_document")->handler(call_with(R"({"name":"a b.pdf","bytes":[1]})"));
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value(), false);
+  EXPECT_EQ(dialog_.suggested_names, std::vector<std::string>{"ab.pdf"});
+}
+
+TEST_F(CommandTableRegistrationTest, OpenExternalChecksAgainstTheBackendPrefix) {
+  const std::string good = commands::allowed_link_prefix(kBackend) + "Calvora.exe?token=abc";
+  const auto& handler = table_.find("open_external")->handler;
+  ASSERT_TRUE(handler(call_with(nlohmann::json{{"url", good}}.dump())).ok());
+  const auto other_backend = handler(
+      call_with(nlohmann::json{{"url", commands::allowed_link_prefix("https://other.supabase.co") + "a.exe"}}.dump()));
+  EXPECT_EQ(other_backend.error(), "Link not allowed");
+  EXPECT_EQ(launcher_.opened, std::vector<std::string>{good});
+}
+
+TEST_F(CommandTableRegistrationTest, UpdateInstallerIsNotAvailableYet) {
+  const auto result = table_.find("run_update_installer")->handler(call_with("MZ"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "not available");
+}
+
+}  // namespace
+}  // namespace calvora::app
