@@ -11,6 +11,8 @@ DEBIAN_PACKAGES=(
   libssl-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   webkit2gtk-driver xvfb xauth xdotool x11-utils
+  libboost-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev sqlite3
+  chromium unzip python3
   nodejs npm
 )
 

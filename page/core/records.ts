@@ -1,5 +1,6 @@
-// Records exchanged with the reseller service, and the status labels and badges
-// shared by the top bar, the lists and the account-status screen.
+// Records exchanged with the reseller service, and the labels shared by the frame, the lists
+// and the dialogs: status_label and status_badge, tax_mode_label, sale_kind_label,
+// cap_basis_label and plan_display_name.
 import { localize } from "../i18n/index";
 import { escape_html } from "./dom";
 
@@ -170,4 +171,53 @@ export function status_badge(value: unknown): string {
   const text = value === null || value === undefined ? "" : String(value);
   const variant = AMBER_VALUES.has(text) ? "pending" : text;
   return `<span class="badge ${escape_html(variant)}">${escape_html(status_label(value))}</span>`;
+}
+
+export function tax_mode_label(value: unknown): string {
+  switch (value) {
+    case "reverse_charge":
+      return localize("Autoliquidation (TVA UE vérifiée)", "Reverse charge (EU VAT number verified)");
+    case "france_vat":
+      return localize("TVA française 20 %", "French VAT 20%");
+    case "export":
+      return localize("Sans TVA (hors UE)", "No VAT (outside the EU)");
+    default:
+      return value === null || value === undefined ? "" : String(value);
+  }
+}
+
+export function sale_kind_label(value: unknown): string {
+  switch (value) {
+    case "new":
+      return localize("Nouvelle licence", "New licence");
+    case "renewal":
+      return localize("Renouvellement", "Renewal");
+    case "upgrade":
+      return localize("Montée en gamme", "Upgrade");
+    default:
+      return value === null || value === undefined ? "" : String(value);
+  }
+}
+
+/** Any basis other than "incl_vat", and a missing pricing record, reads as excluding VAT. */
+export function cap_basis_label(pricing: { cap_basis?: unknown } | null | undefined): string {
+  return pricing?.cap_basis === "incl_vat" ? localize("TTC", "incl. VAT") : localize("HT", "excl. VAT");
+}
+
+/** The editions of the Calvora product, by lower-case plan code, as the product account names them. */
+export const PRODUCT_EDITIONS: ReadonlyMap<string, string> = new Map([
+  ["start", "Start"],
+  ["start+", "Start+"],
+  ["pro", "Pro"],
+  ["pro+", "Pro+"],
+  ["expert", "Expert"],
+  ["expert+", "Expert+"],
+]);
+
+export const UNNAMED_PLAN = "Calvora";
+
+export function plan_display_name(code: unknown): string {
+  const text = code === null || code === undefined ? "" : String(code);
+  if (text === "") return UNNAMED_PLAN;
+  return PRODUCT_EDITIONS.get(text.toLowerCase()) ?? text;
 }

@@ -1,8 +1,9 @@
-// The sign-in screen ("login"): its markup and the wiring of its links.
+// The sign-in screen ("login"): its markup, the wiring of its links and of "Forgot password?".
 import { localize } from "../i18n/index";
 import { escape_html } from "../core/dom";
 import { auth_head } from "./auth_layout";
 import type { AuthScreen } from "../core/state";
+import { request_password_reset } from "./password_reset";
 
 export const LOGIN_EMAIL_PLACEHOLDER = "name@company.com";
 
@@ -44,6 +45,10 @@ export function bind_login_screen(root: ParentNode, open: (mode: AuthScreen) => 
   form?.addEventListener("submit", (event) => {
     event.preventDefault();
     void login_submit(form);
+  });
+  // The link stays active while its request runs: asking twice only sends a second e-mail.
+  root.querySelector("#forgot")?.addEventListener("click", () => {
+    if (form) void request_password_reset(form);
   });
   root.querySelector("#have-reset-link")?.addEventListener("click", () => open("reset"));
   root.querySelector("#signup-link")?.addEventListener("click", () => open("signup"));

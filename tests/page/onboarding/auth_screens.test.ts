@@ -16,7 +16,8 @@ describe("auth layout", () => {
     const showcase = document.querySelector(".auth .showcase")!;
     expect(showcase.querySelector("img.showcase-mark")?.getAttribute("src")).toMatch(/^data:image\/svg\+xml;charset=utf-8,%3Csvg/);
     const mark = decodeURIComponent(showcase.querySelector("img.showcase-mark")!.getAttribute("src")!.split(",")[1]!);
-    for (const colour of ["#ec2225", "#572562", "#0159d8"]) expect(mark).toContain(colour);
+    // Colours are case-insensitive in SVG; the artwork may write them either way.
+    for (const colour of ["#ec2225", "#572562", "#0159d8"]) expect(mark.toLowerCase()).toContain(colour);
     expect(showcase.querySelector(".brand img")?.getAttribute("alt")).toBe("Calvora");
     expect(showcase.querySelector(".eyebrow")?.textContent).toBe("Reseller programme");
     expect(showcase.querySelector("h1")?.textContent).toBe("Resell Calvora.Keep the margin.");
