@@ -1,0 +1,64 @@
+// calvora-reseller: builds the configuration, prepares the bridge, registers
+// the native commands, opens the window on the embedded page and runs the
+// event loop. Command-line arguments have no effect.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "shell/app/app_config.h"
+#include "shell/app/origin.h"
+#include "shell/assets/asset_server.h"
+#include "shell/assets/embedded_asset.h"
+#include "shell/bridge/bridge_script.h"
+#include "shell/bridge/command_channel.h"
+#include "shell/platform/linux/desktop.h"
+
+namespace {
+
+constexpr int kStartFailed = 1;
+
+int report_start_failure(std::string_view error) {
+  std::fprintf(stderr, "Unable to start Calvora Reseller: %.*s\n", static_cast<int>(error.size()), error.data());
+  return kStartFailed;
+}
+
+int start_and_run() {
+  using namespace calvora;
+
+  auto config = app::build_app_config();
+  if (!config) return report_start_failure(config.error());
+  const assets::AssetServer assets(assets::embedded_assets(), config.value().security_policy);
+
+  const std::string token = app::make_launch_token();
+  std::string script = bridge::bridge_script(token, config.value().version);
+
+  platform::Desktop desktop;
+  const bridge::CommandTable commands =
+      app::build_command_table(desktop.save_dialog(), desktop.browser_launcher(), config.value().backend_url);
+  const bridge::CommandChannel channel(commands, std::string(app::kOrigin), token);
+
+  platform::PageSetup page;
+  page.scheme = app::kScheme;
+  page.host = app::kHost;
+  page.start_url = config.value().start_url;
+  page.origin_pattern = app::kOriginPattern;
+  page.bridge_script = std::move(script);
+  page.assets = &assets;
+  page.channel = &channel;
+  if (auto opened = desktop.open_main_window(std::move(page)); !opened) return report_start_failure(opened.error());
+
+  return desktop.run();
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return start_and_run();
+  } catch (const std::exception& error) {
+    return report_start_failure(error.what());
+  } catch (...) {
+    return report_start_failure("unexpected failure");
+  }
+}
