@@ -1,5 +1,7 @@
 #include "shell/platform/linux/page_view.h"
 
+#include "shell/platform/linux/paint_trace.h"
+
 namespace calvora::platform::linux_gtk {
 
 namespace {
@@ -56,6 +58,7 @@ WebKitWebView* create_page_view(WebKitWebContext* context, const PageViewSetup& 
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), prefix,
                         [](gpointer data, GClosure*) { g_free(data); }, GConnectFlags(0));
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
+  trace_first_paint_if_asked(view);
   return view;
 }
 

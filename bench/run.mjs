@@ -1,0 +1,40 @@
+// ./bench: every figure beside its baseline, measured in the same run.
+import { execFileSync } from "node:child_process";
+import { join, resolve } from "node:path";
+import { bench_startup } from "./startup.mjs";
+
+const build = resolve(process.env.CALVORA_BUILD_DIR ?? "build");
+const page_dist = join(build, "page-dist");
+const only = process.argv.slice(2);
+const wanted = (name) => only.length === 0 || only.includes(name);
+
+if (wanted("startup")) {
+  await bench_startup({
+    shell_bin: join(build, "shell/calvora-reseller"),
+    bare_bin: join(build, "bench/bare_webkit_window"),
+    page_dist,
+  });
+}
+if (wanted("channel")) {
+  // The shell journeys' helpers read the binary from the environment at import.
+  process.env.CALVORA_RESELLER_BIN ??= join(build, "shell/calvora-reseller");
+  const { bench_channel } = await import("./channel.mjs");
+  await bench_channel();
+}
+if (wanted("save_document")) {
+  const out = execFileSync(join(build, "bench/save_document_decode_bench"), ["--benchmark_format=json"],
+    { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], maxBuffer: 1 << 24 });
+  const times = Object.fromEntries(JSON.parse(out).benchmarks.map((b) => [b.name.split("/")[0], b.real_time]));
+  const decode = times.BM_DecodeSaveDocumentArguments, copy = times.BM_PlainCopy;
+  console.log(`save_document: decoding a 40 MiB document's arguments ${decode.toFixed(0)} ms, plain copy of the` +
+    ` same bytes ${copy.toFixed(1)} ms -> ratio ${(decode / copy).toFixed(1)}`);
+}
+if (wanted("signin")) {
+  const { bench_signin } = await import("./signin.mjs");
+  const backend_bin = process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend");
+  await bench_signin({ page_dist, backend_bin });
+}
+if (wanted("brand_kit")) {
+  const { bench_brand_kit } = await import("./brand_kit.mjs");
+  await bench_brand_kit({ page_dist });
+}
