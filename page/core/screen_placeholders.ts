@@ -32,23 +32,12 @@ export function screen_placeholder(name: ScreenName, content: HTMLElement): void
     `<p>${escape_html(localize("Cet écran arrive dans une prochaine version.", "This screen arrives in a coming version."))}</p></div>`;
 }
 
+// Stands in until the onboarding module registers the real account-status
+// screen: the frame's access rules work without it.
 export function account_status_placeholder(content: HTMLElement): void {
-  const member = state.member;
-  const suspended = member?.status === "suspended";
-  const heading = suspended
-    ? localize("Compte suspendu", "Account suspended")
-    : localize("Inscription enregistrée", "Registration received");
-  const text = suspended
-    ? localize("Contactez Calvora pour faire le point sur votre compte.", "Contact Calvora to review your account.")
-    : localize(
-        "Votre inscription est bien enregistrée. Notre équipe traite votre demande d’espace revendeur dans la journée. Vous recevrez un e-mail de confirmation dès l’activation de votre espace.",
-        "Your registration has been received. Our team will process your reseller workspace request the same day. You will receive a confirmation email as soon as your workspace is activated.",
-      );
   content.innerHTML =
     `<div class="panel account-status" data-screen="account-status">` +
-    `<i data-lucide="${suspended ? "lock-keyhole" : "circle-check"}"></i>` +
-    `<span class="eyebrow">${escape_html(member?.profile?.legal_name)}</span>` +
-    `<h2>${escape_html(heading)}</h2><p>${escape_html(text)}</p>` +
+    `<span class="eyebrow">${escape_html(state.member?.profile?.legal_name)}</span>` +
     `<div class="row"><button type="button" class="btn" data-go="company">${escape_html(localize("Voir mon entreprise", "View my company"))}</button></div>` +
     `</div>`;
 }
