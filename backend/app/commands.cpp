@@ -1,0 +1,123 @@
+#include "backend/app/commands.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "backend/app/platform.h"
+#include "backend/app/settings.h"
+#include "backend/db/database.h"
+#include "backend/http/access_log.h"
+#include "backend/http/api_error.h"
+#include "backend/http/server.h"
+#include "backend/storage/object_path.h"
+
+namespace calvora::app {
+
+namespace {
+
+constexpr std::size_t kMaxPasswordInputBytes = 4096;
+
+Settings settings_with(const std::optional<std::string>& data_dir, const std::optional<std::string>& listen) {
+  Settings settings = settings_from(process_environment());
+  if (data_dir) settings.data_dir = *data_dir;
+  if (listen) apply_listen(settings, *listen);
+  return settings;
+}
+
+void report(const std::string& message) { std::fprintf(stderr, "calvora-backend: %s\n", message.c_str()); }
+
+// Runs a command body, turning the expected failures into one clear line.
+template <class Body>
+int guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::invalid_argument& error) {
+    report(error.what());
+    return kExitUsage;
+  } catch (const http::StartError& error) {
+    report(error.what());
+  } catch (const DataFolderError& error) {
+    report(error.what());
+  } catch (const db::DatabaseError& error) {
+    report(std::string("database: ") + error.what());
+  } catch (const http::ApiError& error) {
+    report(error.client_message());
+  } catch (const std::exception& error) {
+    report(error.what());
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+int run_serve(const ServeCommand& command, const std::filesystem::path& executable) {
+  return guarded([&] {
+    auto settings = settings_with(command.data_dir, command.listen);
+    http::set_access_log_enabled(settings.access_log);
+    // Declared before the server so that it outlives the server's threads.
+    std::unique_ptr<Platform> platform;  // set before the first connection is accepted
+    http::Server server(http::ServerOptions{settings.listen_host, settings.listen_port, settings.io_threads,
+                                            settings.handler_threads},
+                        [&platform](const http::Request& request) { return platform->handle(request); });
+    // Bind first: a busy port fails before anything is written, and port 0
+    // becomes the real port in the links the server sends.
+    const auto port = server.bind();
+    settings.listen_port = port;
+    platform = std::make_unique<Platform>(settings, executable);
+    platform->start_mail_delivery();
+    server.set_inline_filter([&platform](const http::Request& request) { return platform->runs_inline(request); });
+    // The realtime feed registers its WebSocket hook here, before start():
+    //   server.add_websocket_upgrade("/realtime/v1/websocket", …);
+    server.start();
+    const bool v6 = settings.listen_host.find(':') != std::string::npos;
+    const auto host = v6 ? "[" + settings.listen_host + "]" : settings.listen_host;
+    std::fprintf(stderr, "calvora-backend listening on http://%s:%u (data folder %s)\n", host.c_str(),
+                 static_cast<unsigned>(port), settings.data_dir.c_str());
+    std::fflush(stderr);
+    server.wait();
+    std::fprintf(stderr, "calvora-backend stopped\n");
+    return kExitOk;
+  });
+}
+
+int run_admin_create(const AdminCreateCommand& command, const std::filesystem::path& executable) {
+  return guarded([&] {
+    const auto settings = settings_with(command.data_dir, std::nullopt);
+    std::string password;
+    if (!std::getline(std::cin, password) || password.size() > kMaxPasswordInputBytes) {
+      report("admin create reads the password from standard input (one line)");
+      return kExitUsage;
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    Platform platform(settings, executable);
+    const auto user = platform.auth().create_admin(command.email, password);
+    std::printf("administrator %s (%s) is ready\n", user.email.c_str(), user.id.c_str());
+    return kExitOk;
+  });
+}
+
+int run_storage_put(const StoragePutCommand& command, const std::filesystem::path& executable) {
+  return guarded([&] {
+    const auto settings = settings_with(command.data_dir, std::nullopt);
+    if (!storage::BucketStore::find(command.bucket)) {
+      report("no bucket named \"" + command.bucket + "\" (buckets: calvora-downloads, calvora)");
+      return kExitUsage;
+    }
+    if (!storage::valid_object_name(command.path)) {
+      report("not an acceptable object path: \"" + command.path + "\"");
+      return kExitUsage;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(command.file, ec)) {
+      report("no such file: " + command.file);
+      return kExitFailure;
+    }
+    Platform platform(settings, executable);
+    platform.buckets().put_file(command.bucket, command.path, command.file);
+    std::printf("published %s/%s\n", command.bucket.c_str(), command.path.c_str());
+    return kExitOk;
+  });
+}
+
+}  // namespace calvora::app

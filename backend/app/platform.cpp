@@ -1,0 +1,98 @@
+#include "backend/app/platform.h"
+
+#include <cstdio>
+
+#include "backend/db/migrations.h"
+#include "backend/db/sqlite_database.h"
+#include "backend/http/cors.h"
+#include "backend/reseller/reseller_function.h"
+
+namespace calvora::app {
+
+namespace {
+
+constexpr std::string_view kAuthPrefix = "/auth/v1";
+constexpr std::string_view kStoragePrefix = "/storage/v1";
+constexpr std::string_view kFunctionsPrefix = "/functions/v1";
+constexpr std::string_view kRealtimePrefix = "/realtime/v1";
+constexpr std::string_view kRestPrefix = "/rest/v1";
+
+// "/auth/v1/token" under "/auth/v1" gives "/token"; "/auth/v1x" is no match.
+std::optional<std::string_view> under(std::string_view path, std::string_view prefix) {
+  if (!path.starts_with(prefix)) return std::nullopt;
+  const auto rest = path.substr(prefix.size());
+  if (!rest.empty() && rest.front() != '/') return std::nullopt;
+  return rest.empty() ? std::string_view("/") : rest;
+}
+
+}  // namespace
+
+Platform::Platform(const Settings& settings, const std::filesystem::path& executable) : settings_(settings) {
+  prepare_data_folder(settings_.data_dir);
+  secrets_ = load_or_create_secrets(settings_.data_dir);
+  database_ = db::open_sqlite(database_file(settings_.data_dir));
+  db::apply_migrations(*database_, db::platform_migrations());
+
+  const auto site_url = settings_.effective_site_url();
+  api_keys_ = std::make_unique<auth::ApiKeys>(settings_.publishable_key, secrets_.service_key);
+  access_tokens_ = std::make_unique<auth::AccessTokens>(secrets_.jwt_secret, site_url + "/auth/v1");
+  accounts_ = std::make_unique<auth::AccountStore>(*database_);
+  outbox_ = std::make_unique<mail::Outbox>(*database_, settings_.data_dir / "outbox", settings_.mail_from);
+  auth_service_ = std::make_unique<auth::AuthService>(
+      *accounts_, *access_tokens_, *api_keys_, *outbox_,
+      auth::AuthOptions{site_url, settings_.confirm_email, settings_.auth_limits});
+  buckets_ = std::make_unique<storage::BucketStore>(settings_.data_dir / "storage");
+  signed_links_ = std::make_unique<storage::SignedLinks>(secrets_.jwt_secret);
+  storage_ = std::make_unique<storage::StorageService>(*buckets_, *signed_links_, *api_keys_);
+  functions_ = std::make_unique<functions::FunctionRegistry>(
+      *api_keys_, [this](const http::Request& request) { return auth_service_->verify_bearer(request); });
+  reseller::register_reseller_function(*functions_);
+  reseller::register_password_reset_function(*functions_);
+  page_ = std::make_unique<PageFiles>(find_page_dir(settings_.page_dir, executable), page_security_policy(site_url));
+}
+
+Platform::~Platform() {
+  if (outbox_) outbox_->set_on_enqueued(nullptr);
+  smtp_.reset();
+}
+
+void Platform::start_mail_delivery() {
+  if (!settings_.smtp_url || smtp_) return;
+  smtp_ = std::make_unique<mail::SmtpDelivery>(*outbox_, *settings_.smtp_url);
+  outbox_->set_on_enqueued([smtp = smtp_.get()] { smtp->wake(); });
+}
+
+http::Response Platform::handle(const http::Request& request) {
+  if (http::is_preflight(request)) return http::preflight_response();
+  http::Response response;
+  try {
+    response = route(request);
+  } catch (const std::exception& error) {
+    // The detail stays in the log; the client gets a plain message.
+    std::fprintf(stderr, "%s %s failed: %s\n", request.method.c_str(), request.path.c_str(), error.what());
+    response = http::Response::json(500, {{"error", "Internal error."}, {"message", "Internal error."}});
+  }
+  http::add_cors_headers(response);
+  return response;
+}
+
+bool Platform::runs_inline(const http::Request& request) const {
+  if (http::is_preflight(request)) return true;
+  if (auto rest = under(request.path, kFunctionsPrefix)) return functions_->is_light(request, *rest);
+  return false;
+}
+
+http::Response Platform::route(const http::Request& request) {
+  const std::string_view path = request.path;
+  if (auto rest = under(path, kAuthPrefix)) return auth_service_->handle(request, *rest);
+  if (auto rest = under(path, kStoragePrefix)) return storage_->handle(request, *rest);
+  if (auto rest = under(path, kFunctionsPrefix)) return functions_->handle(request, *rest);
+  if (under(path, kRealtimePrefix)) {
+    return http::Response::json(426, {{"message", "Realtime needs a WebSocket connection"}});
+  }
+  if (under(path, kRestPrefix)) return http::Response::json(404, {{"message", "No REST API on this server"}});
+  if (auto page = page_->serve(request)) return *page;
+  return http::Response::json(405, {{"message", "Method not allowed"}});
+}
+
+}  // namespace calvora::app

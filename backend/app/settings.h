@@ -1,0 +1,51 @@
+// The server's settings: environment variables with safe defaults, overridden
+// by command-line flags where those exist.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "backend/auth/auth_limits.h"
+
+namespace calvora::app {
+
+// The development key of the page build (public by design; 46 characters).
+constexpr const char* kDevelopmentPublishableKey = "sb_publishable_calvoraLocalDevelopmentKey00001";
+constexpr std::size_t kPublishableKeyLength = 46;
+constexpr const char* kDefaultListen = "127.0.0.1:54321";
+
+struct Settings {
+  std::filesystem::path data_dir;
+  std::string listen_host = "127.0.0.1";
+  std::uint16_t listen_port = 54321;
+  std::string publishable_key = kDevelopmentPublishableKey;
+  std::string site_url;  // empty: http://<listen address>
+  bool confirm_email = true;
+  std::optional<std::string> smtp_url;
+  std::string mail_from = "Calvora <no-reply@calvora.local>";
+  std::optional<std::filesystem::path> page_dir;
+  auth::AuthLimits auth_limits;
+  bool access_log = true;
+  int io_threads = 2;       // CALVORA_IO_THREADS
+  int handler_threads = 2;  // CALVORA_HANDLER_THREADS; 0 runs handlers on the I/O threads
+
+  std::string effective_site_url() const;
+};
+
+using Environment = std::function<std::optional<std::string>(const char* name)>;
+Environment process_environment();
+
+// Throws std::invalid_argument with a message fit for the user.
+Settings settings_from(const Environment& environment);
+
+// "HOST:PORT" or "[V6]:PORT"; throws std::invalid_argument.
+void apply_listen(Settings& settings, const std::string& listen);
+
+// $XDG_DATA_HOME/calvora-backend, else ~/.local/share/calvora-backend.
+std::filesystem::path default_data_dir(const Environment& environment);
+
+}  // namespace calvora::app

@@ -1,0 +1,127 @@
+#include "backend/auth/account_store.h"
+
+#include <chrono>
+
+#include "backend/auth/auth_queries.h"
+#include "backend/auth/crypto.h"
+#include "backend/db/timestamps.h"
+
+namespace calvora::auth {
+
+namespace q = queries;
+
+namespace {
+
+constexpr std::size_t kRefreshTokenBytes = 32;
+
+db::Value optional_value(const std::optional<std::string>& text) {
+  return text ? db::Value(*text) : db::Value(std::monostate{});
+}
+
+std::optional<UserRecord> first_user(std::vector<db::Row> rows) {
+  if (rows.empty()) return std::nullopt;
+  return user_from_row(rows.front());
+}
+
+std::string issue_refresh_token(db::Connection& c, const std::string& session_id) {
+  const auto token = random_hex(kRefreshTokenBytes);
+  c.execute(q::kInsertRefreshToken, {sha256_hex(token), session_id, db::now_text()});
+  return token;
+}
+
+}  // namespace
+
+std::optional<UserRecord> AccountStore::find_by_email(db::Connection& c, const std::string& email) {
+  return first_user(c.query(q::kUserByEmail, {email}));
+}
+
+std::optional<UserRecord> AccountStore::find_by_id(db::Connection& c, const std::string& id) {
+  return first_user(c.query(q::kUserById, {id}));
+}
+
+UserRecord AccountStore::create_user(db::Connection& c, const std::string& email, const std::string& password_hash,
+                                     const nlohmann::json& metadata, bool confirmed, bool is_admin,
+                                     const std::optional<std::string>& confirmation_token) {
+  const auto now = db::now_text();
+  const auto id = random_uuid();
+  const std::optional<std::string> token_hash =
+      confirmation_token ? std::optional(sha256_hex(*confirmation_token)) : std::nullopt;
+  c.execute(q::kInsertUser, {id, email, password_hash, std::int64_t{is_admin ? 1 : 0}, metadata.dump(),
+                             confirmed ? db::Value(now) : db::Value(std::monostate{}), optional_value(token_hash),
+                             confirmation_token ? db::Value(now) : db::Value(std::monostate{}), now});
+  return *find_by_id(c, id);
+}
+
+void AccountStore::renew_unconfirmed(db::Connection& c, const std::string& user_id, const std::string& password_hash,
+                                     const nlohmann::json& metadata, const std::string& confirmation_token) {
+  c.execute(q::kRenewUnconfirmed, {user_id, password_hash, metadata.dump(), sha256_hex(confirmation_token),
+                                   db::now_text()});
+}
+
+void AccountStore::make_admin(db::Connection& c, const std::string& user_id, const std::string& password_hash) {
+  c.execute(q::kMakeAdmin, {user_id, password_hash, db::now_text()});
+}
+
+std::optional<UserRecord> AccountStore::confirm(const std::string& token, std::int64_t max_age_seconds) {
+  std::optional<UserRecord> confirmed;
+  database_.transaction([&](db::Connection& c) {
+    auto user = first_user(c.query(q::kUserByConfirmation, {sha256_hex(token)}));
+    if (!user || !user->confirmation_sent_at) return;
+    const auto cutoff = db::time_text(std::chrono::system_clock::now() - std::chrono::seconds(max_age_seconds));
+    if (*user->confirmation_sent_at < cutoff) return;  // ISO texts sort as times
+    c.execute(q::kConfirmUser, {user->id, db::now_text()});
+    confirmed = find_by_id(c, user->id);
+  });
+  return confirmed;
+}
+
+NewSession AccountStore::start_session(db::Connection& c, const std::string& user_id) {
+  NewSession session;
+  session.session_id = random_uuid();
+  c.execute(q::kInsertSession, {session.session_id, user_id, db::now_text()});
+  session.refresh_token = issue_refresh_token(c, session.session_id);
+  return session;
+}
+
+void AccountStore::record_sign_in(db::Connection& c, const std::string& user_id) {
+  c.execute(q::kRecordSignIn, {user_id, db::now_text()});
+}
+
+AccountStore::Refreshed AccountStore::refresh(const std::string& refresh_token) {
+  Refreshed result;
+  database_.transaction([&](db::Connection& c) {
+    const auto hash = sha256_hex(refresh_token);
+    const auto state = c.query_one(q::kRefreshTokenState, {hash});
+    if (!state || !state->is_null("revoked_at")) return;
+    const auto session_id = state->text("session_id");
+    if (!state->is_null("used_at")) {
+      c.execute(q::kRevokeSession, {session_id, db::now_text(), std::string("refresh token reused")});
+      result.outcome = RefreshOutcome::reused;
+      return;
+    }
+    c.execute(q::kUseRefreshToken, {hash, db::now_text()});
+    c.execute(q::kTouchSession, {session_id, db::now_text()});
+    result.user = find_by_id(c, state->text("user_id"));
+    if (!result.user) return;
+    result.session.session_id = session_id;
+    result.session.refresh_token = issue_refresh_token(c, session_id);
+    result.outcome = RefreshOutcome::rotated;
+  });
+  return result;
+}
+
+bool AccountStore::session_active(const std::string& session_id) {
+  return database_.query_one(q::kSessionActive, {session_id}).has_value();
+}
+
+void AccountStore::end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope) {
+  const auto now = db::now_text();
+  const std::string reason = "signed out";
+  switch (scope) {
+    case LogoutScope::local: database_.execute(q::kRevokeSession, {session_id, now, reason}); break;
+    case LogoutScope::global: database_.execute(q::kRevokeUserSessions, {user_id, now, reason}); break;
+    case LogoutScope::others: database_.execute(q::kRevokeOtherSessions, {user_id, session_id, now, reason}); break;
+  }
+}
+
+}  // namespace calvora::auth

@@ -1,0 +1,61 @@
+// Accounts, sessions and refresh tokens in the database. Refresh tokens are
+// stored as SHA-256 digests and rotate on every use; presenting a used one
+// ends its session (the whole family of tokens), since it means a copy leaked.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/auth/user_record.h"
+#include "backend/db/database.h"
+
+namespace calvora::auth {
+
+struct NewSession {
+  std::string session_id;
+  std::string refresh_token;  // the only time the plain token exists
+};
+
+enum class LogoutScope { local, global, others };
+
+class AccountStore {
+ public:
+  explicit AccountStore(db::Database& database) : database_(database) {}
+
+  std::optional<UserRecord> find_by_email(db::Connection& c, const std::string& email);
+  std::optional<UserRecord> find_by_id(db::Connection& c, const std::string& id);
+
+  UserRecord create_user(db::Connection& c, const std::string& email, const std::string& password_hash,
+                         const nlohmann::json& metadata, bool confirmed, bool is_admin,
+                         const std::optional<std::string>& confirmation_token);
+  // An unconfirmed sign-up repeated: new password, metadata and link.
+  void renew_unconfirmed(db::Connection& c, const std::string& user_id, const std::string& password_hash,
+                         const nlohmann::json& metadata, const std::string& confirmation_token);
+  void make_admin(db::Connection& c, const std::string& user_id, const std::string& password_hash);
+
+  // Confirms the account whose link token this is, if sent less than max_age_seconds ago.
+  std::optional<UserRecord> confirm(const std::string& token, std::int64_t max_age_seconds);
+
+  NewSession start_session(db::Connection& c, const std::string& user_id);
+  void record_sign_in(db::Connection& c, const std::string& user_id);
+
+  enum class RefreshOutcome { rotated, not_found, reused };
+  struct Refreshed {
+    RefreshOutcome outcome = RefreshOutcome::not_found;
+    std::optional<UserRecord> user;
+    NewSession session;
+  };
+  Refreshed refresh(const std::string& refresh_token);
+
+  bool session_active(const std::string& session_id);
+  void end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope);
+
+  db::Database& database() { return database_; }
+
+ private:
+  db::Database& database_;
+};
+
+}  // namespace calvora::auth

@@ -1,0 +1,68 @@
+// The /auth/v1 endpoints (GoTrue-compatible): sign-up with metadata and
+// e-mail confirmation, password and refresh-token grants, the current user,
+// sign-out by scope. A pure handler: Request in, Response out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/auth/access_tokens.h"
+#include "backend/auth/account_store.h"
+#include "backend/auth/api_keys.h"
+#include "backend/auth/auth_limits.h"
+#include "backend/auth/rate_limiter.h"
+#include "backend/http/message.h"
+#include "backend/http/router.h"
+#include "backend/mail/outbox.h"
+
+namespace calvora::auth {
+
+struct AuthOptions {
+  std::string site_url;  // base of the links in e-mails
+  bool confirm_email = true;
+  AuthLimits limits;
+};
+
+class AuthService {
+ public:
+  AuthService(AccountStore& accounts, const AccessTokens& tokens, const ApiKeys& keys, mail::Outbox& outbox,
+              AuthOptions options);
+
+  // path: what follows "/auth/v1", e.g. "/token".
+  http::Response handle(const http::Request& request, std::string_view path);
+
+  // The caller's user from a bearer access token (signature and expiry only).
+  std::optional<VerifiedUser> verify_bearer(const http::Request& request) const;
+
+  // A confirmed administrator account: created, or an existing account
+  // promoted with the new password. Throws http::ApiError for bad input.
+  UserRecord create_admin(const std::string& email, const std::string& password);
+
+ private:
+  http::Response sign_up(const http::Request& request);
+  http::Response token(const http::Request& request);
+  http::Response password_grant(const http::Request& request, const nlohmann::json& body);
+  http::Response refresh_grant(const nlohmann::json& body);
+  http::Response user(const http::Request& request);
+  http::Response logout(const http::Request& request);
+  http::Response verify(const http::Request& request);
+  http::Response settings() const;
+
+  http::Response session_response(const UserRecord& user, const NewSession& session) const;
+  void check_rate(RateLimiter& per_address, RateLimiter& per_client, const std::string& email,
+                  const http::Request& request);
+
+  AccountStore& accounts_;
+  const AccessTokens& tokens_;
+  const ApiKeys& keys_;
+  mail::Outbox& outbox_;
+  AuthOptions options_;
+  RateLimiter sign_in_by_address_;
+  RateLimiter sign_in_by_client_;
+  RateLimiter sign_up_by_address_;
+  RateLimiter sign_up_by_client_;
+  http::Router router_;
+};
+
+}  // namespace calvora::auth

@@ -1,0 +1,80 @@
+// The portable database interface: named queries with positional parameters
+// ("?1", "?2"...), rows as named values, and transactions that run callbacks
+// after commit (how the change bus learns of committed writes). No driver type
+// appears here, so the same handlers run on SQLite and, later, PostgreSQL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace calvora::db {
+
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+using Params = std::vector<Value>;
+
+// A statement with a name for logs and errors; the text lives in each module's queries file.
+struct Query {
+  std::string_view name;
+  std::string_view sql;
+};
+
+class Row {
+ public:
+  Row(std::shared_ptr<const std::vector<std::string>> columns, std::vector<Value> values);
+
+  bool is_null(std::string_view column) const;
+  std::string text(std::string_view column) const;  // "" for NULL
+  std::optional<std::string> optional_text(std::string_view column) const;
+  std::int64_t integer(std::string_view column) const;  // 0 for NULL
+  const Value& value(std::string_view column) const;
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> columns_;
+  std::vector<Value> values_;
+};
+
+class DatabaseError : public std::runtime_error {
+ public:
+  enum class Kind { constraint, busy, other };
+  DatabaseError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// Statements inside one transaction.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual std::vector<Row> query(const Query& query, const Params& params = {}) = 0;
+  // Returns the number of rows changed.
+  virtual std::int64_t execute(const Query& query, const Params& params = {}) = 0;
+  // Several statements without parameters (migrations).
+  virtual void execute_script(std::string_view sql) = 0;
+  // Runs after the surrounding transaction commits; dropped on rollback.
+  virtual void after_commit(std::function<void()> callback) = 0;
+
+  std::optional<Row> query_one(const Query& query, const Params& params = {});
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  // Commits when work returns, rolls back when it throws (and rethrows).
+  // Not re-entrant: work must not start another transaction.
+  virtual void transaction(const std::function<void(Connection&)>& work) = 0;
+
+  std::vector<Row> query(const Query& query, const Params& params = {});
+  std::optional<Row> query_one(const Query& query, const Params& params = {});
+  std::int64_t execute(const Query& query, const Params& params = {});
+};
+
+}  // namespace calvora::db

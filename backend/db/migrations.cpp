@@ -1,0 +1,100 @@
+#include "backend/db/migrations.h"
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "backend/db/timestamps.h"
+
+namespace calvora::db {
+
+namespace {
+
+constexpr Query kCreateMigrationTable{"create_migration_table",
+                                      "CREATE TABLE IF NOT EXISTS cv_schema_migrations ("
+                                      " version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at TEXT NOT NULL)"};
+constexpr Query kAppliedVersions{"applied_versions", "SELECT version FROM cv_schema_migrations ORDER BY version"};
+constexpr Query kRecordVersion{"record_version",
+                               "INSERT INTO cv_schema_migrations (version, name, applied_at) VALUES (?1, ?2, ?3)"};
+
+constexpr std::string_view kAuthSchema = R"sql(
+CREATE TABLE auth_users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  is_admin INTEGER NOT NULL DEFAULT 0,
+  user_metadata TEXT NOT NULL DEFAULT '{}',
+  email_confirmed_at TEXT,
+  confirmation_token_hash TEXT UNIQUE,
+  confirmation_sent_at TEXT,
+  last_sign_in_at TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE auth_sessions (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES auth_users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  refreshed_at TEXT,
+  revoked_at TEXT,
+  revoked_reason TEXT
+);
+CREATE INDEX auth_sessions_user ON auth_sessions(user_id);
+CREATE TABLE auth_refresh_tokens (
+  token_hash TEXT PRIMARY KEY,
+  session_id TEXT NOT NULL REFERENCES auth_sessions(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  used_at TEXT
+);
+CREATE INDEX auth_refresh_tokens_session ON auth_refresh_tokens(session_id);
+)sql";
+
+constexpr std::string_view kMailSchema = R"sql(
+CREATE TABLE mail_outbox (
+  id TEXT PRIMARY KEY,
+  recipient TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  eml_file TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'sent', 'failed')),
+  attempts INTEGER NOT NULL DEFAULT 0,
+  last_error TEXT,
+  created_at TEXT NOT NULL,
+  sent_at TEXT
+);
+CREATE INDEX mail_outbox_pending ON mail_outbox(status, created_at);
+)sql";
+
+constexpr std::array<Migration, 2> kPlatformMigrations{{
+    {1, "auth users, sessions and refresh tokens", kAuthSchema},
+    {2, "mail outbox", kMailSchema},
+}};
+
+}  // namespace
+
+std::span<const Migration> platform_migrations() { return kPlatformMigrations; }
+
+void apply_migrations(Database& database, std::span<const Migration> migrations) {
+  std::set<std::int64_t> applied;
+  database.transaction([&](Connection& c) {
+    c.execute(kCreateMigrationTable);
+    for (const auto& row : c.query(kAppliedVersions)) applied.insert(row.integer("version"));
+  });
+  std::set<std::int64_t> known;
+  for (const auto& migration : migrations) known.insert(migration.version);
+  for (const auto version : applied) {
+    if (!known.contains(version)) {
+      throw DatabaseError(DatabaseError::Kind::other,
+                          "the database has schema version " + std::to_string(version) +
+                              ", which this program does not know; use a newer calvora-backend");
+    }
+  }
+  for (const auto& migration : migrations) {
+    if (applied.contains(migration.version)) continue;
+    database.transaction([&](Connection& c) {
+      c.execute_script(migration.sql);
+      c.execute(kRecordVersion, {std::int64_t{migration.version}, std::string(migration.name), now_text()});
+    });
+  }
+}
+
+}  // namespace calvora::db

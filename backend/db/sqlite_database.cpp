@@ -1,0 +1,185 @@
+#include "backend/db/sqlite_database.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include <sqlite3.h>
+
+namespace calvora::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;  // another process (the admin command) may hold the write lock
+
+[[noreturn]] void fail(sqlite3* db, int rc, std::string_view what) {
+  const auto kind = (rc & 0xFF) == SQLITE_CONSTRAINT ? DatabaseError::Kind::constraint
+                    : (rc & 0xFF) == SQLITE_BUSY     ? DatabaseError::Kind::busy
+                                                     : DatabaseError::Kind::other;
+  throw DatabaseError(kind, std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  ~SqliteConnection() override {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  }
+
+  std::vector<Row> query(const Query& q, const Params& params) override {
+    sqlite3_stmt* statement = prepare(q, params);
+    std::vector<Row> rows;
+    std::shared_ptr<std::vector<std::string>> columns;
+    while (true) {
+      const int rc = sqlite3_step(statement);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        sqlite3_reset(statement);
+        fail(db_, rc, q.name);
+      }
+      const int count = sqlite3_column_count(statement);
+      if (!columns) {
+        columns = std::make_shared<std::vector<std::string>>();
+        for (int i = 0; i < count; ++i) columns->emplace_back(sqlite3_column_name(statement, i));
+      }
+      std::vector<Value> values;
+      values.reserve(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) values.push_back(column_value(statement, i));
+      rows.emplace_back(columns, std::move(values));
+    }
+    sqlite3_reset(statement);
+    return rows;
+  }
+
+  std::int64_t execute(const Query& q, const Params& params) override {
+    sqlite3_stmt* statement = prepare(q, params);
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail(db_, rc, q.name);
+    return sqlite3_changes(db_);
+  }
+
+  void execute_script(std::string_view sql) override {
+    const std::string text(sql);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      const std::string detail = message ? message : "unknown error";
+      sqlite3_free(message);
+      throw DatabaseError(DatabaseError::Kind::other, "script: " + detail);
+    }
+  }
+
+  void after_commit(std::function<void()> callback) override { pending_.push_back(std::move(callback)); }
+
+  std::vector<std::function<void()>> take_pending() { return std::exchange(pending_, {}); }
+
+ private:
+  sqlite3_stmt* prepare(const Query& q, const Params& params) {
+    // Query texts are constants, so their address identifies them.
+    auto& statement = statements_[q.sql.data()];
+    if (!statement) {
+      const int rc = sqlite3_prepare_v3(db_, q.sql.data(), static_cast<int>(q.sql.size()),
+                                        SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+      if (rc != SQLITE_OK) {
+        statement = nullptr;
+        statements_.erase(q.sql.data());
+        fail(db_, rc, q.name);
+      }
+    }
+    sqlite3_clear_bindings(statement);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const int index = static_cast<int>(i + 1);
+      int rc = SQLITE_OK;
+      const auto& p = params[i];
+      if (std::holds_alternative<std::monostate>(p)) rc = sqlite3_bind_null(statement, index);
+      else if (const auto* n = std::get_if<std::int64_t>(&p)) rc = sqlite3_bind_int64(statement, index, *n);
+      else if (const auto* d = std::get_if<double>(&p)) rc = sqlite3_bind_double(statement, index, *d);
+      else {
+        const auto& s = std::get<std::string>(p);
+        rc = sqlite3_bind_text64(statement, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      }
+      if (rc != SQLITE_OK) fail(db_, rc, q.name);
+    }
+    return statement;
+  }
+
+  static Value column_value(sqlite3_stmt* statement, int i) {
+    switch (sqlite3_column_type(statement, i)) {
+      case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(statement, i));
+      case SQLITE_FLOAT: return sqlite3_column_double(statement, i);
+      case SQLITE_NULL: return std::monostate{};
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, i)));
+      }
+    }
+  }
+
+  sqlite3* db_;
+  std::map<const char*, sqlite3_stmt*> statements_;
+  std::vector<std::function<void()>> pending_;
+};
+
+class SqliteDatabase final : public Database {
+ public:
+  explicit SqliteDatabase(sqlite3* db) : db_(db), connection_(std::make_unique<SqliteConnection>(db)) {}
+  ~SqliteDatabase() override {
+    connection_.reset();  // statements first, then the handle
+    sqlite3_close_v2(db_);
+  }
+
+  void transaction(const std::function<void(Connection&)>& work) override {
+    std::vector<std::function<void()>> committed;
+    {
+      std::lock_guard lock(mutex_);
+      exec("BEGIN IMMEDIATE");
+      try {
+        work(*connection_);
+        exec("COMMIT");
+      } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        connection_->take_pending();
+        throw;
+      }
+      committed = connection_->take_pending();
+    }
+    for (auto& callback : committed) callback();
+  }
+
+ private:
+  void exec(const char* sql) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(db_, rc, sql);
+  }
+
+  sqlite3* db_;
+  std::unique_ptr<SqliteConnection> connection_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> open_sqlite(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    throw DatabaseError(DatabaseError::Kind::other, "cannot open " + file.string() + ": " + message);
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, pragma, nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string detail = message ? message : "unknown error";
+      sqlite3_free(message);
+      sqlite3_close_v2(db);
+      throw DatabaseError(DatabaseError::Kind::other, std::string(pragma) + ": " + detail);
+    }
+  }
+  return std::make_unique<SqliteDatabase>(db);
+}
+
+}  // namespace calvora::db

@@ -1,0 +1,62 @@
+// The server's own request and reply types: what handlers see instead of the
+// socket library's, so that every handler is a pure function of a Request.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace calvora::http {
+
+// Header names are stored lower-case; lookups ignore case.
+class Headers {
+ public:
+  void set(std::string_view name, std::string value);
+  void add(std::string_view name, std::string value);
+  std::optional<std::string_view> find(std::string_view name) const;
+  std::string get(std::string_view name) const;  // "" when absent
+  const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+struct Request {
+  std::string method;  // upper case, "GET"
+  std::string path;    // as sent, still percent-encoded, without the query
+  std::string query;   // after '?', still encoded, without '?'
+  Headers headers;
+  std::string body;
+  std::string client_address;  // the peer's IP address, for rate limits and the access log
+
+  std::string header(std::string_view name) const { return headers.get(name); }
+};
+
+// A slice of a file on disk, streamed by the session instead of a string body.
+struct FileSlice {
+  std::filesystem::path path;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+struct Response {
+  int status = 200;
+  Headers headers;
+  std::string body;
+  std::optional<FileSlice> file;  // when set, body is ignored
+  bool head_only = false;         // HEAD: headers with the length of the would-be body
+
+  static Response json(int status, const nlohmann::json& value);
+  static Response text(int status, std::string content_type, std::string body);
+  static Response empty(int status);
+};
+
+std::string to_lower_ascii(std::string_view text);
+
+}  // namespace calvora::http

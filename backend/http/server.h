@@ -1,0 +1,63 @@
+// The HTTP server: binds, accepts, and runs one HttpSession per connection.
+// Handlers run on a small pool of their own so that slow work (password
+// hashing, disk) never stalls the sockets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "backend/http/message.h"
+#include "backend/http/websocket_upgrade.h"
+
+namespace calvora::http {
+
+using RequestHandler = std::function<Response(const Request&)>;
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 54321;  // 0: any free port
+  int io_threads = 2;
+  int handler_threads = 2;  // 0: handlers run on the I/O threads
+};
+
+// Binding failed (busy port, bad address); the message is fit for the user.
+class StartError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Server {
+ public:
+  Server(ServerOptions options, RequestHandler handler);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Call before start(). Requests it accepts run on the I/O thread itself,
+  // skipping the two thread hops of the pool: only for quick, non-blocking
+  // work (no password hashing, no outbound calls).
+  void set_inline_filter(std::function<bool(const Request&)> runs_inline);
+
+  // Call before start(). The hook takes over connections that ask for a
+  // WebSocket upgrade at exactly this path.
+  void add_websocket_upgrade(std::string path, WebSocketUpgrade hook);
+
+  // Binds and listens (connections wait in the backlog); returns the bound
+  // port, so that port 0 can be resolved before the handler is built.
+  // Throws StartError.
+  std::uint16_t bind();
+  // Starts accepting and the I/O threads (binds first if bind() was not called).
+  void start();
+  // Blocks until stop() (from any thread or a signal handler via stop()).
+  void wait();
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace calvora::http

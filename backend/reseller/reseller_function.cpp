@@ -1,0 +1,15 @@
+#include "backend/reseller/reseller_function.h"
+
+namespace calvora::reseller {
+
+void register_reseller_function(functions::FunctionRegistry& registry) {
+  auto& service = registry.add(kResellerFunction);
+  service.route("GET", kDiagnosticPingRoute, [](const functions::FunctionRequest& request, const http::RouteMatch&) {
+    if (!request.user) return functions::function_error(401, functions::kSignInRequired);
+    return functions::function_json(200, {{"ok", true}, {"user_id", request.user->id}});
+  }, functions::RouteCost::light);
+}
+
+void register_password_reset_function(functions::FunctionRegistry& registry) { registry.add(kPasswordResetFunction); }
+
+}  // namespace calvora::reseller

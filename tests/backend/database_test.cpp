@@ -1,0 +1,119 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "backend/db/migrations.h"
+#include "backend/db/sqlite_database.h"
+#include "backend/realtime/change_bus.h"
+
+namespace calvora::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Query kCreate{"create", "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)"};
+constexpr Query kInsert{"insert", "INSERT INTO t (id, name) VALUES (?1, ?2)"};
+constexpr Query kCount{"count", "SELECT count(*) AS n FROM t"};
+constexpr Query kByName{"by_name", "SELECT id, name FROM t WHERE name = ?1"};
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("database-test-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    database_ = open_sqlite(folder_ / "db.sqlite3");
+  }
+  void TearDown() override {
+    database_.reset();
+    fs::remove_all(folder_);
+  }
+  std::int64_t count() { return database_->query_one(kCount)->integer("n"); }
+
+  fs::path folder_;
+  std::unique_ptr<Database> database_;
+};
+
+TEST_F(DatabaseTest, AFailedTransactionLeavesNothingAndRunsNoCommitCallback) {
+  database_->execute(kCreate);
+  bool committed_callback = false;
+  EXPECT_THROW(database_->transaction([&](Connection& c) {
+    c.execute(kInsert, {std::int64_t{1}, std::string("a")});
+    c.after_commit([&] { committed_callback = true; });
+    c.execute(kInsert, {std::int64_t{2}, std::string("a")});  // violates UNIQUE
+  }),
+               DatabaseError);
+  EXPECT_EQ(count(), 0);
+  EXPECT_FALSE(committed_callback);
+
+  int calls = 0;
+  database_->transaction([&](Connection& c) {
+    c.execute(kInsert, {std::int64_t{1}, std::string("a")});
+    c.after_commit([&] {
+      ++calls;
+      EXPECT_EQ(count(), 1) << "the callback sees the committed row, outside the transaction";
+    });
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(DatabaseTest, ConstraintErrorsAreNamedAndValuesRoundTrip) {
+  database_->execute(kCreate);
+  database_->execute(kInsert, {std::int64_t{7}, std::string("o'brien \"quoted\" ü")});
+  try {
+    database_->execute(kInsert, {std::int64_t{8}, std::string("o'brien \"quoted\" ü")});
+    FAIL() << "expected a constraint error";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind(), DatabaseError::Kind::constraint);
+  }
+  const auto row = database_->query_one(kByName, {std::string("o'brien \"quoted\" ü")});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->integer("id"), 7);
+  EXPECT_FALSE(database_->query_one(kByName, {std::string("nobody")}));
+}
+
+TEST_F(DatabaseTest, MigrationsApplyOnceAndRefuseAnUnknownNewerSchema) {
+  apply_migrations(*database_, platform_migrations());
+  apply_migrations(*database_, platform_migrations());
+  constexpr Query kVersions{"versions", "SELECT count(*) AS n FROM cv_schema_migrations"};
+  EXPECT_EQ(database_->query_one(kVersions)->integer("n"), static_cast<std::int64_t>(platform_migrations().size()));
+
+  std::vector<Migration> newer(platform_migrations().begin(), platform_migrations().end());
+  newer.push_back({99, "from a newer program", "CREATE TABLE future (x)"});
+  apply_migrations(*database_, newer);
+  EXPECT_THROW(apply_migrations(*database_, platform_migrations()), DatabaseError);
+}
+
+TEST_F(DatabaseTest, AFailingMigrationIsNotRecorded) {
+  static constexpr Migration kBroken[] = {{1, "broken", "CREATE TABLE ok (x); CREATE TABLE ok (x);"}};
+  EXPECT_THROW(apply_migrations(*database_, kBroken), DatabaseError);
+  constexpr Query kTables{"tables", "SELECT count(*) AS n FROM sqlite_master WHERE name = 'ok'"};
+  EXPECT_EQ(database_->query_one(kTables)->integer("n"), 0);
+}
+
+TEST_F(DatabaseTest, ChangesReachTheBusOnlyAfterCommit) {
+  database_->execute(kCreate);
+  realtime::InProcessChangeBus bus;
+  std::vector<std::string> seen;
+  const auto id = bus.subscribe([&](const std::shared_ptr<const realtime::RowChange>& change) {
+    seen.push_back(change->type + " " + change->record.value("name", ""));
+    EXPECT_FALSE(change->commit_timestamp.empty());
+  });
+  EXPECT_THROW(database_->transaction([&](Connection& c) {
+    realtime::publish_after_commit(c, bus, {"public", "t", "INSERT", {{"name", "rolled back"}}, nullptr, ""});
+    throw std::runtime_error("abort");
+  }),
+               std::runtime_error);
+  database_->transaction([&](Connection& c) {
+    c.execute(kInsert, {std::int64_t{1}, std::string("kept")});
+    realtime::publish_after_commit(c, bus, {"public", "t", "INSERT", {{"name", "kept"}}, nullptr, ""});
+    EXPECT_TRUE(seen.empty()) << "nothing before the commit";
+  });
+  bus.unsubscribe(id);
+  bus.publish({"public", "t", "INSERT", {{"name", "after unsubscribe"}}, nullptr, ""});
+  EXPECT_EQ(seen, std::vector<std::string>{"INSERT kept"});
+}
+
+}  // namespace
+}  // namespace calvora::db

@@ -1,0 +1,93 @@
+// Mail: stored first, then sent through SMTP when one is configured; a failed
+// send keeps the message pending for the next try.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import { startServer } from './server.mjs';
+import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
+
+// Just enough SMTP for libcurl: greets, accepts one envelope, keeps the data.
+function fakeSmtp() {
+  const received = [];
+  const server = net.createServer((socket) => {
+    let buffer = '';
+    let inData = false;
+    let message = { from: '', to: [], data: '' };
+    socket.write('220 fake ESMTP\r\n');
+    socket.on('data', (chunk) => {
+      buffer += chunk.toString('utf8');
+      while (true) {
+        if (inData) {
+          const end = buffer.indexOf('\r\n.\r\n');
+          if (end < 0) return;
+          message.data = buffer.slice(0, end);
+          buffer = buffer.slice(end + 5);
+          inData = false;
+          received.push(message);
+          message = { from: '', to: [], data: '' };
+          socket.write('250 queued\r\n');
+          continue;
+        }
+        const eol = buffer.indexOf('\r\n');
+        if (eol < 0) return;
+        const line = buffer.slice(0, eol);
+        buffer = buffer.slice(eol + 2);
+        const verb = line.slice(0, 4).toUpperCase();
+        if (verb === 'EHLO' || verb === 'HELO') socket.write('250-fake\r\n250 OK\r\n');
+        else if (verb === 'MAIL') { message.from = line; socket.write('250 OK\r\n'); }
+        else if (verb === 'RCPT') { message.to.push(line); socket.write('250 OK\r\n'); }
+        else if (verb === 'DATA') { inData = true; socket.write('354 go on\r\n'); }
+        else if (verb === 'QUIT') { socket.end('221 bye\r\n'); return; }
+        else socket.write('250 OK\r\n');
+      }
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, received, port: server.address().port })));
+}
+
+async function until(check, timeoutMs = 10000) {
+  const start = Date.now();
+  while (Date.now() - start < timeoutMs) {
+    const value = check();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return check();
+}
+
+describe('mail', () => {
+  test('with SMTP configured, the confirmation is sent and marked sent', async () => {
+    const smtp = await fakeSmtp();
+    const server = await startServer({ env: { CALVORA_SMTP_URL: `smtp://127.0.0.1:${smtp.port}` } });
+    try {
+      const email = uniqueEmail('smtp');
+      await makeClient(server).auth.signUp({ email, password: GOOD_PASSWORD });
+      const sent = await until(() => server.sql(`SELECT status FROM mail_outbox WHERE recipient='${email}' AND status='sent'`).length);
+      assert.ok(sent, 'marked sent');
+      assert.equal(smtp.received.length, 1);
+      assert.match(smtp.received[0].to[0], new RegExp(`<${email}>`));
+      assert.match(smtp.received[0].data, /\/auth\/v1\/verify\?type=signup&token=[0-9a-f]{64}/);
+      assert.equal((await server.outbox()).length, 1, 'the .eml stays in the outbox');
+    } finally {
+      await server.stop();
+      smtp.server.close();
+    }
+  });
+
+  test('an unreachable SMTP server leaves the message pending with its error', async () => {
+    const closed = await fakeSmtp();
+    const port = closed.port;
+    await new Promise((r) => closed.server.close(r));
+    const server = await startServer({ env: { CALVORA_SMTP_URL: `smtp://127.0.0.1:${port}` } });
+    try {
+      const email = uniqueEmail('nosmtp');
+      const { error } = await makeClient(server).auth.signUp({ email, password: GOOD_PASSWORD });
+      assert.equal(error, null, 'sign-up does not wait for the mail server');
+      const row = await until(() => server.sql(`SELECT status, attempts, last_error FROM mail_outbox WHERE recipient='${email}' AND attempts > 0`)[0]);
+      assert.equal(row.status, 'pending');
+      assert.ok(row.last_error.length > 0);
+    } finally {
+      await server.stop();
+    }
+  });
+});
