@@ -29,6 +29,13 @@ if (wanted("save_document")) {
   console.log(`save_document: decoding a 40 MiB document's arguments ${decode.toFixed(0)} ms, plain copy of the` +
     ` same bytes ${copy.toFixed(1)} ms -> ratio ${(decode / copy).toFixed(1)}`);
 }
+if (wanted("platform")) {
+  // HTTP round trips beside nginx, and sign-in beside libsodium's own Argon2id rate.
+  execFileSync(process.execPath, ["tests/backend/platform_bench.mjs"], {
+    stdio: "inherit",
+    env: { ...process.env, CALVORA_BACKEND_BIN: process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend") },
+  });
+}
 if (wanted("signin")) {
   const { bench_signin } = await import("./signin.mjs");
   const backend_bin = process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend");
