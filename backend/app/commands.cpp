@@ -10,6 +10,9 @@
 #include "backend/http/access_log.h"
 #include "backend/http/api_error.h"
 #include "backend/http/server.h"
+#include "backend/realtime/realtime_feed.h"
+#include "backend/realtime/test_hooks.h"
+#include "backend/reseller/reseller_function.h"
 #include "backend/storage/object_path.h"
 
 namespace calvora::app {
@@ -57,6 +60,8 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
     http::set_access_log_enabled(settings.access_log);
     // Declared before the server so that it outlives the server's threads.
     std::unique_ptr<Platform> platform;  // set before the first connection is accepted
+    // Shared with the sessions; outlives the server, so sessions can unwatch as they end.
+    std::shared_ptr<realtime::RealtimeFeed> feed;
     http::Server server(http::ServerOptions{settings.listen_host, settings.listen_port, settings.io_threads,
                                             settings.handler_threads},
                         [&platform](const http::Request& request) { return platform->handle(request); });
@@ -67,8 +72,17 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
     platform = std::make_unique<Platform>(settings, executable);
     platform->start_mail_delivery();
     server.set_inline_filter([&platform](const http::Request& request) { return platform->runs_inline(request); });
-    // The realtime feed registers its WebSocket hook here, before start():
-    //   server.add_websocket_upgrade("/realtime/v1/websocket", …);
+    feed = realtime::RealtimeFeed::create(platform->changes(), platform->api_keys(),
+                                          [auth = &platform->auth()](std::string_view token) {
+                                            return auth->verify_access_token(token);
+                                          });
+    server.add_websocket_upgrade(realtime::kRealtimeWebSocketPath, feed->upgrade_hook());
+    if (realtime::test_hooks_enabled()) {
+      std::fprintf(stderr, "calvora-backend: test hooks enabled (%s); never use this in production\n",
+                   realtime::kTestHooksVariable);
+      realtime::register_test_hooks(platform->functions().add(reseller::kResellerFunction), platform->database(),
+                                    platform->changes());
+    }
     server.start();
     const bool v6 = settings.listen_host.find(':') != std::string::npos;
     const auto host = v6 ? "[" + settings.listen_host + "]" : settings.listen_host;

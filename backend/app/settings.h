@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backend/auth/auth_limits.h"
+#include "backend/reseller/reseller_settings.h"
 
 namespace calvora::app {
 
@@ -32,6 +33,7 @@ struct Settings {
   bool access_log = true;
   int io_threads = 2;       // CALVORA_IO_THREADS
   int handler_threads = 2;  // CALVORA_HANDLER_THREADS; 0 runs handlers on the I/O threads
+  reseller::ResellerSettings reseller;  // CALVORA_TEAM_EMAIL, CALVORA_REGISTRATIONS_PAUSED, catalogue, declaration
 
   std::string effective_site_url() const;
 };

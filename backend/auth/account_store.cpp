@@ -87,6 +87,10 @@ void AccountStore::record_sign_in(db::Connection& c, const std::string& user_id)
   c.execute(q::kRecordSignIn, {user_id, db::now_text()});
 }
 
+AccountStore::AccountStore(db::Database& database) : database_(database) {
+  revoked_.load(database_, db::now_unix_seconds());
+}
+
 AccountStore::Refreshed AccountStore::refresh(const std::string& refresh_token) {
   Refreshed result;
   database_.transaction([&](db::Connection& c) {
@@ -96,6 +100,7 @@ AccountStore::Refreshed AccountStore::refresh(const std::string& refresh_token) 
     const auto session_id = state->text("session_id");
     if (!state->is_null("used_at")) {
       c.execute(q::kRevokeSession, {session_id, db::now_text(), std::string("refresh token reused")});
+      c.after_commit([this, session_id] { revoked_.add({session_id}, db::now_unix_seconds()); });
       result.outcome = RefreshOutcome::reused;
       return;
     }
@@ -117,11 +122,20 @@ bool AccountStore::session_active(const std::string& session_id) {
 void AccountStore::end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope) {
   const auto now = db::now_text();
   const std::string reason = "signed out";
-  switch (scope) {
-    case LogoutScope::local: database_.execute(q::kRevokeSession, {session_id, now, reason}); break;
-    case LogoutScope::global: database_.execute(q::kRevokeUserSessions, {user_id, now, reason}); break;
-    case LogoutScope::others: database_.execute(q::kRevokeOtherSessions, {user_id, session_id, now, reason}); break;
-  }
+  std::vector<std::string> ended;
+  database_.transaction([&](db::Connection& c) {
+    if (scope == LogoutScope::local) {
+      if (c.execute(q::kRevokeSession, {session_id, now, reason}) > 0) ended.push_back(session_id);
+      return;
+    }
+    for (const auto& row : c.query(q::kUserLiveSessions, {user_id})) {
+      if (scope == LogoutScope::others && row.text("id") == session_id) continue;
+      ended.push_back(row.text("id"));
+    }
+    if (scope == LogoutScope::global) c.execute(q::kRevokeUserSessions, {user_id, now, reason});
+    else c.execute(q::kRevokeOtherSessions, {user_id, session_id, now, reason});
+  });
+  revoked_.add(ended, db::now_unix_seconds());
 }
 
 }  // namespace calvora::auth

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/auth/revoked_sessions.h"
 #include "backend/auth/user_record.h"
 #include "backend/db/database.h"
 
@@ -22,7 +23,8 @@ enum class LogoutScope { local, global, others };
 
 class AccountStore {
  public:
-  explicit AccountStore(db::Database& database) : database_(database) {}
+  // Reads the recently revoked sessions, so the database must be migrated.
+  explicit AccountStore(db::Database& database);
 
   std::optional<UserRecord> find_by_email(db::Connection& c, const std::string& email);
   std::optional<UserRecord> find_by_id(db::Connection& c, const std::string& id);
@@ -50,12 +52,15 @@ class AccountStore {
   Refreshed refresh(const std::string& refresh_token);
 
   bool session_active(const std::string& session_id);
+  // From memory: true for a session that ended within an access token's lifetime.
+  bool session_revoked(const std::string& session_id) const { return revoked_.contains(session_id); }
   void end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope);
 
   db::Database& database() { return database_; }
 
  private:
   db::Database& database_;
+  RevokedSessions revoked_;
 };
 
 }  // namespace calvora::auth

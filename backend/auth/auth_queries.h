@@ -54,6 +54,10 @@ inline constexpr db::Query kRevokeOtherSessions{
     "revoke_other_sessions",
     "UPDATE auth_sessions SET revoked_at = ?3, revoked_reason = ?4"
     " WHERE user_id = ?1 AND id <> ?2 AND revoked_at IS NULL"};
+inline constexpr db::Query kUserLiveSessions{
+    "user_live_sessions", "SELECT id FROM auth_sessions WHERE user_id = ?1 AND revoked_at IS NULL"};
+inline constexpr db::Query kRecentlyRevokedSessions{
+    "recently_revoked_sessions", "SELECT id FROM auth_sessions WHERE revoked_at IS NOT NULL AND revoked_at >= ?1"};
 inline constexpr db::Query kTouchSession{"touch_session",
                                          "UPDATE auth_sessions SET refreshed_at = ?2 WHERE id = ?1"};
 

@@ -90,10 +90,21 @@ Response AuthService::handle(const Request& request, std::string_view path) {
   return response;
 }
 
-std::optional<VerifiedUser> AuthService::verify_bearer(const Request& request) const {
+std::optional<VerifiedUser> AuthService::verify_token_only(const Request& request) const {
   const auto token = bearer_token(request);
   if (token.empty()) return std::nullopt;
   return tokens_.verify(token, db::now_unix_seconds());
+}
+
+std::optional<VerifiedUser> AuthService::verify_access_token(std::string_view token) const {
+  if (token.empty()) return std::nullopt;
+  auto user = tokens_.verify(token, db::now_unix_seconds());
+  if (user && accounts_.session_revoked(user->session_id)) return std::nullopt;
+  return user;
+}
+
+std::optional<VerifiedUser> AuthService::verify_bearer(const Request& request) const {
+  return verify_access_token(bearer_token(request));
 }
 
 void AuthService::check_rate(RateLimiter& per_address, RateLimiter& per_client, const std::string& email,
@@ -204,7 +215,7 @@ Response AuthService::refresh_grant(const nlohmann::json& body) {
 }
 
 Response AuthService::user(const Request& request) {
-  const auto caller = verify_bearer(request);
+  const auto caller = verify_token_only(request);
   if (!caller) {
     throw ApiError(ErrorKind::forbidden, "invalid JWT: unable to parse or verify signature, token is expired or invalid",
                    "bad_jwt");
@@ -227,7 +238,7 @@ Response AuthService::logout(const Request& request) {
   else if (scope_text == "others") scope = LogoutScope::others;
   else throw ApiError(ErrorKind::bad_request, "Unsupported logout scope", "validation_failed");
 
-  const auto caller = verify_bearer(request);
+  const auto caller = verify_token_only(request);
   if (!caller) {
     // 401 lets the client clear its local session all the same.
     throw ApiError(ErrorKind::unauthorized, "invalid JWT: unable to parse or verify signature, token is expired or invalid",

@@ -32,14 +32,19 @@ class AuthService {
   // path: what follows "/auth/v1", e.g. "/token".
   http::Response handle(const http::Request& request, std::string_view path);
 
-  // The caller's user from a bearer access token (signature and expiry only).
+  // The caller behind a bearer access token: signature, expiry, audience and
+  // role, and a session that has not ended (signed out or revoked).
   std::optional<VerifiedUser> verify_bearer(const http::Request& request) const;
+  // The same checks for a token that arrives outside a header (realtime joins).
+  std::optional<VerifiedUser> verify_access_token(std::string_view token) const;
 
   // A confirmed administrator account: created, or an existing account
   // promoted with the new password. Throws http::ApiError for bad input.
   UserRecord create_admin(const std::string& email, const std::string& password);
 
  private:
+  // Signature and claims only: /user and /logout report an ended session themselves.
+  std::optional<VerifiedUser> verify_token_only(const http::Request& request) const;
   http::Response sign_up(const http::Request& request);
   http::Response token(const http::Request& request);
   http::Response password_grant(const http::Request& request, const nlohmann::json& body);

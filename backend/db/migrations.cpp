@@ -64,9 +64,39 @@ CREATE TABLE mail_outbox (
 CREATE INDEX mail_outbox_pending ON mail_outbox(status, created_at);
 )sql";
 
-constexpr std::array<Migration, 2> kPlatformMigrations{{
+// Reseller members: one row per registered company, keyed by the auth user.
+// profile and registry are JSON objects, kept as the page sends and reads them.
+constexpr std::string_view kResellerSchema = R"sql(
+CREATE TABLE cv_reseller_members (
+  user_id TEXT PRIMARY KEY REFERENCES auth_users(id) ON DELETE CASCADE,
+  role TEXT NOT NULL DEFAULT 'reseller',
+  status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'active', 'suspended')),
+  profile TEXT NOT NULL,
+  registry TEXT NOT NULL DEFAULT '{}',
+  language TEXT NOT NULL DEFAULT 'en',
+  lookup_number TEXT NOT NULL DEFAULT '',
+  lookup_country TEXT NOT NULL DEFAULT '',
+  discount_bps INTEGER NOT NULL,
+  commission_bps INTEGER NOT NULL,
+  credit_limit_cents INTEGER NOT NULL,
+  tax_mode TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX cv_reseller_members_status ON cv_reseller_members(status, created_at);
+CREATE TABLE cv_reseller_notifications (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL CHECK (kind IN ('activation', 'registration', 'company_update')),
+  payload TEXT NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX cv_reseller_notifications_created ON cv_reseller_notifications(created_at);
+)sql";
+
+constexpr std::array<Migration, 3> kPlatformMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
     {2, "mail outbox", kMailSchema},
+    {3, "reseller members and notifications", kResellerSchema},
 }};
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "backend/reseller/reseller_function.h"
 
+#include "backend/reseller/member_routes.h"
+#include "backend/reseller/notification_routes.h"
+
 namespace calvora::reseller {
 
 void register_reseller_function(functions::FunctionRegistry& registry) {
@@ -8,6 +11,13 @@ void register_reseller_function(functions::FunctionRegistry& registry) {
     if (!request.user) return functions::function_error(401, functions::kSignInRequired);
     return functions::function_json(200, {{"ok", true}, {"user_id", request.user->id}});
   }, functions::RouteCost::light);
+}
+
+void register_reseller_function(functions::FunctionRegistry& registry, std::shared_ptr<ResellerContext> context) {
+  register_reseller_function(registry);
+  auto& service = registry.add(kResellerFunction);
+  add_member_routes(service, context);
+  add_notification_routes(service, std::move(context));
 }
 
 void register_password_reset_function(functions::FunctionRegistry& registry) { registry.add(kPasswordResetFunction); }

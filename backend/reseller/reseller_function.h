@@ -1,10 +1,13 @@
-// The calvora-reseller and password-reset functions as registered today: the
-// business routes plug in here. Until then every route answers 404
-// "Route not found.", except one diagnostic route that measures an
-// authenticated round trip without database work.
+// The calvora-reseller and password-reset functions. Without a context (the
+// platform before the reseller service is wired) only a diagnostic route
+// answers, which measures an authenticated round trip without database work;
+// with one, the business routes are added.
 #pragma once
 
+#include <memory>
+
 #include "backend/functions/function_registry.h"
+#include "backend/reseller/reseller_context.h"
 
 namespace calvora::reseller {
 
@@ -14,6 +17,7 @@ inline constexpr const char* kPasswordResetFunction = "password-reset";
 inline constexpr const char* kDiagnosticPingRoute = "/diagnostics/ping";
 
 void register_reseller_function(functions::FunctionRegistry& registry);
+void register_reseller_function(functions::FunctionRegistry& registry, std::shared_ptr<ResellerContext> context);
 void register_password_reset_function(functions::FunctionRegistry& registry);
 
 }  // namespace calvora::reseller

@@ -73,7 +73,7 @@ describe('command line', () => {
       assert.equal(server.jwtSecret.length, 128);
       assert.ok(!server.log().includes(server.jwtSecret) && !server.log().includes(server.serviceKey));
       const versions = server.sql('SELECT version FROM cv_schema_migrations ORDER BY version').map((r) => r.version);
-      assert.deepEqual(versions, [1, 2]);
+      assert.deepEqual(versions, [1, 2, 3]);
     } finally {
       await server.stop({ keepData: true });
     }
@@ -81,7 +81,7 @@ describe('command line', () => {
     const again = await startServer({ dataDir: server.dataDir });
     try {
       assert.equal(again.jwtSecret, server.jwtSecret);
-      assert.equal(again.sql('SELECT count(*) AS n FROM cv_schema_migrations')[0].n, 2);
+      assert.equal(again.sql('SELECT count(*) AS n FROM cv_schema_migrations')[0].n, 3);
     } finally {
       await again.stop();
     }

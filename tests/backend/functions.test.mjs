@@ -64,7 +64,7 @@ describe('functions', () => {
 
   test('unknown functions and routes are 404 "Route not found."', async () => {
     const cases = [
-      ['GET', '/functions/v1/calvora-reseller/me'],
+      ['GET', '/functions/v1/calvora-reseller/no-such-route'],
       ['POST', '/functions/v1/calvora-reseller/activate'],
       ['GET', '/functions/v1/calvora-reseller'],
       ['POST', '/functions/v1/password-reset'],

@@ -1,0 +1,23 @@
+#include "backend/reseller/access.h"
+
+#include "backend/http/api_error.h"
+
+namespace calvora::reseller {
+
+Caller signed_in_caller(db::Connection& c, const functions::FunctionRequest& request) {
+  if (!request.user) throw http::ApiError(http::ErrorKind::unauthorized, kSignInRequired);
+  auto account = find_account(c, request.user->id);
+  // A valid token for a deleted account: the session is gone.
+  if (!account) throw http::ApiError(http::ErrorKind::unauthorized, kSignInRequired);
+  Caller caller{*request.user, std::move(*account), std::nullopt};
+  if (!caller.user.is_admin) caller.member = find_member(c, caller.user.id);
+  return caller;
+}
+
+Caller reseller_caller(db::Connection& c, const functions::FunctionRequest& request) {
+  auto caller = signed_in_caller(c, request);
+  if (caller.user.is_admin || !caller.member) throw http::ApiError(http::ErrorKind::forbidden, kFinishRegistration);
+  return caller;
+}
+
+}  // namespace calvora::reseller

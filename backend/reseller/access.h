@@ -1,0 +1,43 @@
+// Who may call what, in one place. Each route names the least it needs; the
+// checks here turn a caller who falls short into the message the page shows.
+//
+//   route                   anonymous  no member  unconfirmed  pending  active  suspended  admin
+//   GET  /me                  401        yes        yes         yes      yes     yes        yes
+//   POST /register            401        yes        refused     refused  refused refused    refused
+//   PUT  /profile             401        refused    -           yes      yes     yes        refused
+//   GET  /notifications       401        403        403          403      403     403        yes
+//   POST /notifications/retry 401        403        403          403      403     403        yes
+//   POST /company             yes (public, rate-limited per client address)
+//
+// "unconfirmed" is a user without a member row whose e-mail is not confirmed
+// (a member is always confirmed: registration needs it).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "backend/db/database.h"
+#include "backend/functions/function_request.h"
+#include "backend/reseller/members.h"
+
+namespace calvora::reseller {
+
+inline constexpr const char* kSignInRequired = "Sign in to your reseller account.";
+inline constexpr const char* kFinishRegistration = "Finish your reseller registration first.";
+inline constexpr const char* kConfirmEmail = "Confirm your email address before continuing.";
+inline constexpr const char* kAlreadyRegistered = "Your reseller account is already registered.";
+inline constexpr const char* kAdminRequired = "Calvora access required.";
+inline constexpr const char* kSuspended = "Your reseller account is suspended. Contact Calvora.";
+
+struct Caller {
+  auth::VerifiedUser user;
+  AccountFacts account;
+  std::optional<Member> member;  // none for administrators and before registration
+};
+
+// Any signed-in user whose account still exists; throws 401 otherwise.
+Caller signed_in_caller(db::Connection& c, const functions::FunctionRequest& request);
+// A reseller with a member row (any status); throws otherwise.
+Caller reseller_caller(db::Connection& c, const functions::FunctionRequest& request);
+
+}  // namespace calvora::reseller

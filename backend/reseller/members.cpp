@@ -1,0 +1,86 @@
+#include "backend/reseller/members.h"
+
+namespace calvora::reseller {
+
+namespace {
+
+constexpr db::Query kFindAccount{"reseller_find_account",
+                                 "SELECT email, email_confirmed_at, user_metadata FROM auth_users WHERE id = ?1"};
+constexpr db::Query kFindMember{"reseller_find_member",
+                                "SELECT * FROM cv_reseller_members WHERE user_id = ?1"};
+constexpr db::Query kInsertMember{
+    "reseller_insert_member",
+    "INSERT INTO cv_reseller_members (user_id, role, status, profile, registry, language, lookup_number,"
+    " lookup_country, discount_bps, commission_bps, credit_limit_cents, tax_mode, created_at, updated_at)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"};
+constexpr db::Query kUpdateProfile{
+    "reseller_update_profile",
+    "UPDATE cv_reseller_members SET profile = ?2, status = ?3, updated_at = ?4 WHERE user_id = ?1"};
+
+nlohmann::json parsed_object(const std::string& text) {
+  auto value = nlohmann::json::parse(text, nullptr, false);
+  return value.is_object() ? value : nlohmann::json::object();
+}
+
+db::Value optional_value(const std::optional<std::string>& text) {
+  return text ? db::Value(*text) : db::Value(std::monostate{});
+}
+
+}  // namespace
+
+std::optional<AccountFacts> find_account(db::Connection& c, const std::string& user_id) {
+  const auto row = c.query_one(kFindAccount, {user_id});
+  if (!row) return std::nullopt;
+  return AccountFacts{row->text("email"), !row->is_null("email_confirmed_at"), parsed_object(row->text("user_metadata"))};
+}
+
+std::optional<Member> find_member(db::Connection& c, const std::string& user_id) {
+  const auto row = c.query_one(kFindMember, {user_id});
+  if (!row) return std::nullopt;
+  Member member;
+  member.user_id = row->text("user_id");
+  member.role = row->text("role");
+  member.status = row->text("status");
+  member.profile = parsed_object(row->text("profile"));
+  member.registry = parsed_object(row->text("registry"));
+  member.language = row->text("language");
+  member.lookup_number = row->text("lookup_number");
+  member.lookup_country = row->text("lookup_country");
+  member.discount_bps = row->integer("discount_bps");
+  member.commission_bps = row->integer("commission_bps");
+  member.credit_limit_cents = row->integer("credit_limit_cents");
+  member.tax_mode = row->optional_text("tax_mode");
+  member.created_at = row->text("created_at");
+  member.updated_at = row->text("updated_at");
+  return member;
+}
+
+void insert_member(db::Connection& c, const Member& m) {
+  c.execute(kInsertMember, {m.user_id, m.role, m.status, m.profile.dump(), m.registry.dump(), m.language,
+                            m.lookup_number, m.lookup_country, m.discount_bps, m.commission_bps,
+                            m.credit_limit_cents, optional_value(m.tax_mode), m.created_at, m.updated_at});
+}
+
+void update_member_profile(db::Connection& c, const Member& m) {
+  c.execute(kUpdateProfile, {m.user_id, m.profile.dump(), m.status, m.updated_at});
+}
+
+nlohmann::json member_json(const Member& m) {
+  nlohmann::json json{{"user_id", m.user_id},
+                      {"role", m.role},
+                      {"status", m.status},
+                      {"profile", m.profile},
+                      {"discount_bps", m.discount_bps},
+                      {"commission_bps", m.commission_bps},
+                      {"credit_limit_cents", m.credit_limit_cents},
+                      {"updated_at", m.updated_at}};
+  if (m.tax_mode) json["tax_mode"] = *m.tax_mode;
+  return json;
+}
+
+nlohmann::json administrator_member_json(const std::string& user_id) {
+  return {{"user_id", user_id}, {"role", kRoleAdmin}, {"status", kStatusActive},
+          {"profile", nlohmann::json::object()}, {"discount_bps", 0}, {"commission_bps", 0}};
+}
+
+}  // namespace calvora::reseller

@@ -1,0 +1,55 @@
+// Reseller members as stored (cv_reseller_members) and as the page reads them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/db/database.h"
+
+namespace calvora::reseller {
+
+inline constexpr const char* kStatusPending = "pending";
+inline constexpr const char* kStatusActive = "active";
+inline constexpr const char* kStatusSuspended = "suspended";
+inline constexpr const char* kRoleReseller = "reseller";
+inline constexpr const char* kRoleAdmin = "admin";
+
+struct Member {
+  std::string user_id;
+  std::string role = kRoleReseller;
+  std::string status = kStatusPending;
+  nlohmann::json profile = nlohmann::json::object();
+  nlohmann::json registry = nlohmann::json::object();
+  std::string language = "en";
+  std::string lookup_number;
+  std::string lookup_country;
+  std::int64_t discount_bps = 0;
+  std::int64_t commission_bps = 0;
+  std::int64_t credit_limit_cents = 0;
+  std::optional<std::string> tax_mode;
+  std::string created_at;
+  std::string updated_at;
+};
+
+// What the auth side knows of the caller that the member routes need.
+struct AccountFacts {
+  std::string email;
+  bool email_confirmed = false;
+  nlohmann::json user_metadata = nlohmann::json::object();
+};
+
+std::optional<AccountFacts> find_account(db::Connection& c, const std::string& user_id);
+std::optional<Member> find_member(db::Connection& c, const std::string& user_id);
+// Throws db::DatabaseError (constraint) when the user already has a member row.
+void insert_member(db::Connection& c, const Member& member);
+void update_member_profile(db::Connection& c, const Member& member);
+
+// The member record of "/me", "/register" and "/profile".
+nlohmann::json member_json(const Member& member);
+// What an administrator is, seen through the same record.
+nlohmann::json administrator_member_json(const std::string& user_id);
+
+}  // namespace calvora::reseller

@@ -1,0 +1,37 @@
+// What the reseller routes share: the platform pieces they write to and the
+// service's settings. One instance per server, held by every route.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "backend/auth/rate_limiter.h"
+#include "backend/db/database.h"
+#include "backend/mail/outbox.h"
+#include "backend/realtime/change_bus.h"
+#include "backend/reseller/reseller_settings.h"
+
+namespace calvora::reseller {
+
+// Profile changes per member, per window.
+constexpr std::size_t kProfileChangesPerWindow = 10;
+constexpr std::chrono::seconds kProfileChangeWindow{3600};
+
+struct ResellerContext {
+  ResellerContext(db::Database& database, mail::Outbox& outbox, realtime::ChangeBus& changes,
+                  ResellerSettings settings, std::string site_url)
+      : database(database),
+        outbox(outbox),
+        changes(changes),
+        settings(std::move(settings)),
+        site_url(std::move(site_url)) {}
+
+  db::Database& database;
+  mail::Outbox& outbox;
+  realtime::ChangeBus& changes;
+  ResellerSettings settings;
+  std::string site_url;  // links in e-mails
+  auth::RateLimiter profile_changes{kProfileChangesPerWindow, kProfileChangeWindow};
+};
+
+}  // namespace calvora::reseller
