@@ -1,9 +1,8 @@
 #include "backend/app/page_files.h"
 
-#include <array>
-
 #include "backend/http/content_types.h"
 #include "backend/storage/object_path.h"
+#include "shell/assets/security_policy.h"
 
 namespace calvora::app {
 
@@ -14,22 +13,7 @@ std::string page_security_policy(const std::string& site_url) {
   const auto authority = site_url.substr(site_url.find("://") + 3);
   const std::string http_origin = (secure ? "https://" : "http://") + authority;
   const std::string ws_origin = (secure ? "wss://" : "ws://") + authority;
-  const std::array<std::string, 8> directives{
-      "default-src 'self'",
-      "script-src 'self'",
-      "style-src 'self' 'unsafe-inline'",
-      "img-src 'self' blob: data:",
-      "connect-src 'self' " + http_origin + " " + ws_origin,
-      "object-src 'none'",
-      "base-uri 'self'",
-      "form-action 'self'",
-  };
-  std::string policy;
-  for (const auto& directive : directives) {
-    if (!policy.empty()) policy += "; ";
-    policy += directive;
-  }
-  return policy;
+  return assets::security_policy_with_connect_sources("'self' " + http_origin + " " + ws_origin);
 }
 
 std::optional<fs::path> find_page_dir(const std::optional<fs::path>& configured, const fs::path& executable) {

@@ -57,9 +57,9 @@ std::vector<std::string> in_list(const std::string& value) {
   return items;
 }
 
-const std::string* optional_string(const nlohmann::json& spec, const char* key, bool& wrong_type) {
-  const auto found = spec.find(key);
-  if (found == spec.end() || found->is_null()) return nullptr;
+const std::string* optional_string(const nlohmann::json& requested_binding, const char* key, bool& wrong_type) {
+  const auto found = requested_binding.find(key);
+  if (found == requested_binding.end() || found->is_null()) return nullptr;
   if (!found->is_string()) {
     wrong_type = true;
     return nullptr;
@@ -80,13 +80,13 @@ std::optional<ColumnFilter> parse_filter(const std::string& text) {
   return filter;
 }
 
-ParsedBinding parse_binding(const nlohmann::json& spec, std::int64_t id) {
-  if (!spec.is_object()) return {std::nullopt, "a postgres_changes binding must be an object"};
+ParsedBinding parse_binding(const nlohmann::json& requested_binding, std::int64_t id) {
+  if (!requested_binding.is_object()) return {std::nullopt, "a postgres_changes binding must be an object"};
   bool wrong_type = false;
-  const auto* event = optional_string(spec, "event", wrong_type);
-  const auto* schema = optional_string(spec, "schema", wrong_type);
-  const auto* table = optional_string(spec, "table", wrong_type);
-  const auto* filter = optional_string(spec, "filter", wrong_type);
+  const auto* event = optional_string(requested_binding, "event", wrong_type);
+  const auto* schema = optional_string(requested_binding, "schema", wrong_type);
+  const auto* table = optional_string(requested_binding, "table", wrong_type);
+  const auto* filter = optional_string(requested_binding, "filter", wrong_type);
   if (wrong_type || !event || !schema) return {std::nullopt, "a postgres_changes binding needs event and schema strings"};
   if (std::ranges::find(kEvents, upper(*event)) == kEvents.end()) {
     return {std::nullopt, "unknown postgres_changes event \"" + *event + "\""};
@@ -100,7 +100,7 @@ ParsedBinding parse_binding(const nlohmann::json& spec, std::int64_t id) {
     binding.filter = parse_filter(*filter);
     if (!binding.filter) return {std::nullopt, "unsupported filter \"" + *filter + "\""};
   }
-  binding.echo = spec;
+  binding.echo = requested_binding;
   binding.echo["id"] = id;
   return {std::move(binding), {}};
 }

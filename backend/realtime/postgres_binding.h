@@ -34,7 +34,7 @@ struct ParsedBinding {
   std::optional<PostgresBinding> binding;
   std::string error;
 };
-ParsedBinding parse_binding(const nlohmann::json& spec, std::int64_t id);
+ParsedBinding parse_binding(const nlohmann::json& requested_binding, std::int64_t id);
 std::optional<ColumnFilter> parse_filter(const std::string& text);
 
 bool binding_matches(const PostgresBinding& binding, const RowChange& change);

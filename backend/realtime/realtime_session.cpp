@@ -106,16 +106,16 @@ void RealtimeSession::join(const PhoenixMessage& message) {
     return send(reply_error(message, "Too many channels on one connection"));
   }
   const auto config = message.payload.value("config", nlohmann::json::object());
-  const auto specs = config.is_object() ? config.value("postgres_changes", nlohmann::json::array()) : nlohmann::json();
-  if (!specs.is_array()) return send(reply_error(message, "config.postgres_changes must be a list"));
-  if (specs.size() > kMaxBindingsPerChannel) return send(reply_error(message, "Too many postgres_changes bindings"));
+  const auto requested = config.is_object() ? config.value("postgres_changes", nlohmann::json::array()) : nlohmann::json();
+  if (!requested.is_array()) return send(reply_error(message, "config.postgres_changes must be a list"));
+  if (requested.size() > kMaxBindingsPerChannel) return send(reply_error(message, "Too many postgres_changes bindings"));
 
   Channel channel;
   channel.join_ref = message.join_ref;
   channel.name = message.topic.substr(kTopicPrefix.size());
   auto echoes = nlohmann::json::array();
-  for (const auto& spec : specs) {
-    auto parsed = parse_binding(spec, next_binding_id_++);
+  for (const auto& requested_binding : requested) {
+    auto parsed = parse_binding(requested_binding, next_binding_id_++);
     if (!parsed.binding) return send(reply_error(message, parsed.error));
     echoes.push_back(parsed.binding->echo);
     channel.bindings.push_back(std::move(*parsed.binding));

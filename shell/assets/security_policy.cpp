@@ -95,13 +95,17 @@ Result<std::string> build_security_policy(std::string_view backend_url) {
   if (!origins) return fail(origins.error());
 
   const std::string channel = std::string(app::kOrigin) + std::string(bridge::kChannelPathPrefix);
-  const std::string connect_sources = channel + " " + origins.value().http + " " + origins.value().websocket;
+  return security_policy_with_connect_sources(channel + " " + origins.value().http + " " +
+                                              origins.value().websocket);
+}
+
+std::string security_policy_with_connect_sources(std::string_view connect_sources) {
   const std::array<std::string, 8> directives{
       "default-src 'self'",
       "script-src 'self'",
       "style-src 'self' 'unsafe-inline'",
       "img-src 'self' blob: data:",
-      "connect-src " + connect_sources,
+      "connect-src " + std::string(connect_sources),
       "object-src 'none'",
       "base-uri 'self'",
       "form-action 'self'",

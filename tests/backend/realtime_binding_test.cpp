@@ -18,14 +18,14 @@ RowChange sales_update(const char* reseller) {
 
 struct BindingCase {
   const char* name;
-  json spec;
+  json requested_binding;
   bool matches;  // against sales_update(kAlice)
 };
 
 class BindingMatchTest : public ::testing::TestWithParam<BindingCase> {};
 
 TEST_P(BindingMatchTest, MatchesOnlyWhatItAsks) {
-  const auto parsed = parse_binding(GetParam().spec, 7);
+  const auto parsed = parse_binding(GetParam().requested_binding, 7);
   ASSERT_TRUE(parsed.binding) << parsed.error;
   EXPECT_EQ(binding_matches(*parsed.binding, sales_update(kAlice)), GetParam().matches);
 }
@@ -58,14 +58,14 @@ TEST(BindingParse, RejectsWhatCannotBeHonoured) {
       {{"event", "*"}, {"schema", "public"}, {"filter", "id"}},
       {{"event", "*"}, {"schema", "public"}, {"filter", "id=in.s1"}},
   };
-  for (const auto& spec : bad) EXPECT_FALSE(parse_binding(spec, 1).binding) << spec.dump();
+  for (const auto& requested_binding : bad) EXPECT_FALSE(parse_binding(requested_binding, 1).binding) << requested_binding.dump();
 }
 
 TEST(BindingParse, EchoesTheClientBindingWithItsId) {
-  const json spec = {{"event", "INSERT"}, {"schema", "public"}, {"table", "todos"}, {"filter", "user_id=eq.5"}};
-  const auto parsed = parse_binding(spec, 100000);
+  const json requested_binding = {{"event", "INSERT"}, {"schema", "public"}, {"table", "todos"}, {"filter", "user_id=eq.5"}};
+  const auto parsed = parse_binding(requested_binding, 100000);
   ASSERT_TRUE(parsed.binding);
-  auto expected = spec;
+  auto expected = requested_binding;
   expected["id"] = 100000;
   EXPECT_EQ(parsed.binding->echo, expected);
 }

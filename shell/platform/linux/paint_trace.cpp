@@ -8,7 +8,7 @@ namespace calvora::platform::linux_gtk {
 
 namespace {
 
-// Runs in the page's own world but only reads the document.
+// Runs in the page's own world and only reads the page's elements.
 constexpr const char* kSignInPainted =
     "for (let i = 0; i < 600 && !document.querySelector('form#login'); i++)"
     "  await new Promise(r => setTimeout(r, 16));"
