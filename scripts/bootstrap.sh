@@ -12,6 +12,7 @@ DEBIAN_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   webkit2gtk-driver xvfb xauth xdotool x11-utils
   libboost-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev sqlite3
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   chromium unzip python3
   nodejs npm
 )

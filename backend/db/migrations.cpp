@@ -4,6 +4,9 @@
 #include <set>
 #include <string>
 
+#include "backend/db/schema/partner_schema.h"
+#include "backend/db/schema/product_schema.h"
+#include "backend/db/schema/sales_schema.h"
 #include "backend/db/timestamps.h"
 
 namespace calvora::db {
@@ -93,10 +96,13 @@ CREATE TABLE cv_reseller_notifications (
 CREATE INDEX cv_reseller_notifications_created ON cv_reseller_notifications(created_at);
 )sql";
 
-constexpr std::array<Migration, 3> kPlatformMigrations{{
+constexpr std::array<Migration, 6> kPlatformMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
     {2, "mail outbox", kMailSchema},
     {3, "reseller members and notifications", kResellerSchema},
+    {4, "product accounts: demos and licences", schema::kProductSchema},
+    {5, "partner decisions and password resets", schema::kPartnerSchema},
+    {6, "sales, receipts and invoices", schema::kSalesSchema},
 }};
 
 }  // namespace

@@ -7,7 +7,7 @@ import { createServer } from "node:http";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
-export const FIXTURES_DIR = process.env.CALVORA_REGISTRY_FIXTURES ?? "/work/shared/fixtures/registries";
+export const FIXTURES_DIR = process.env.CALVORA_REGISTRY_FIXTURES ?? new URL("../../../fixtures/registries", import.meta.url).pathname;
 
 // Where each registry's requests begin, as the public services name them; the backend's
 // base URL setting includes the prefix, so either way of joining base and route matches.

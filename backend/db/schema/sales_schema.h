@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace calvora::db::schema {
+
+inline constexpr std::string_view kSalesSchema = R"sql(
+SELECT 1;
+)sql";
+
+}  // namespace calvora::db::schema
