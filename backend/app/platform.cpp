@@ -5,6 +5,7 @@
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
+#include "backend/registry/company_registry.h"
 #include "backend/reseller/reseller_context.h"
 #include "backend/reseller/reseller_function.h"
 
@@ -47,8 +48,14 @@ Platform::Platform(const Settings& settings, const std::filesystem::path& execut
   storage_ = std::make_unique<storage::StorageService>(*buckets_, *signed_links_, *api_keys_);
   functions_ = std::make_unique<functions::FunctionRegistry>(
       *api_keys_, [this](const http::Request& request) { return auth_service_->verify_bearer(request); });
-  reseller::register_reseller_function(
-      *functions_, std::make_shared<reseller::ResellerContext>(*database_, *outbox_, changes_, settings_.reseller, site_url));
+  auto reseller_context =
+      std::make_shared<reseller::ResellerContext>(*database_, *outbox_, changes_, settings_.reseller, site_url);
+  reseller_context->accounts = accounts_.get();
+  reseller_context->buckets = buckets_.get();
+  reseller_context->signed_links = signed_links_.get();
+  if (settings_.environment) reseller_context->environment = settings_.environment;
+  reseller_context->registry = registry::make_company_registry(reseller_context->environment);
+  reseller::register_reseller_function(*functions_, reseller_context);
   reseller::register_password_reset_function(*functions_);
   page_ = std::make_unique<PageFiles>(find_page_dir(settings_.page_dir, executable), page_security_policy(site_url));
 }

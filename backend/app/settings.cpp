@@ -65,6 +65,7 @@ std::filesystem::path default_data_dir(const Environment& environment) {
 
 Settings settings_from(const Environment& env) {
   Settings settings;
+  settings.environment = env;
   settings.reseller = reseller::reseller_settings_from(env);
   const auto data = env("CALVORA_DATA_DIR");
   settings.data_dir = data ? std::filesystem::path(*data) : default_data_dir(env);

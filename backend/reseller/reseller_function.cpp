@@ -1,7 +1,10 @@
 #include "backend/reseller/reseller_function.h"
 
+#include "backend/reseller/company_routes.h"
 #include "backend/reseller/member_routes.h"
 #include "backend/reseller/notification_routes.h"
+#include "backend/reseller/partner_routes.h"
+#include "backend/sales/sales_routes.h"
 
 namespace calvora::reseller {
 
@@ -17,7 +20,10 @@ void register_reseller_function(functions::FunctionRegistry& registry, std::shar
   register_reseller_function(registry);
   auto& service = registry.add(kResellerFunction);
   add_member_routes(service, context);
-  add_notification_routes(service, std::move(context));
+  add_company_routes(service, context);
+  add_partner_routes(service, context);
+  add_notification_routes(service, context);
+  sales::add_sales_routes(service, std::move(context));
 }
 
 void register_password_reset_function(functions::FunctionRegistry& registry) { registry.add(kPasswordResetFunction); }

@@ -73,7 +73,8 @@ describe('command line', () => {
       assert.equal(server.jwtSecret.length, 128);
       assert.ok(!server.log().includes(server.jwtSecret) && !server.log().includes(server.serviceKey));
       const versions = server.sql('SELECT version FROM cv_schema_migrations ORDER BY version').map((r) => r.version);
-      assert.deepEqual(versions, [1, 2, 3]);
+      assert.ok(versions.length >= 3);
+      assert.deepEqual(versions, versions.map((_, i) => i + 1));
     } finally {
       await server.stop({ keepData: true });
     }

@@ -1,0 +1,13 @@
+// Routes of the public company lookup ("/company").
+#pragma once
+
+#include <memory>
+
+#include "backend/functions/function_registry.h"
+#include "backend/reseller/reseller_context.h"
+
+namespace calvora::reseller {
+
+void add_company_routes(functions::FunctionService& service, std::shared_ptr<ResellerContext> context);
+
+}  // namespace calvora::reseller
