@@ -1,3 +1,6 @@
+// Licence sales from quote to invoice: the transfer receipts, the sales (one
+// row per activation request, written step by step so that an interrupted
+// activation resumes), and the gap-free yearly invoice sequence.
 #pragma once
 
 #include <string_view>
@@ -5,7 +8,57 @@
 namespace calvora::db::schema {
 
 inline constexpr std::string_view kSalesSchema = R"sql(
-SELECT 1;
+CREATE TABLE cv_reseller_proofs (
+  id TEXT PRIMARY KEY,
+  reseller_id TEXT NOT NULL REFERENCES auth_users(id) ON DELETE CASCADE,
+  digest TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  object_path TEXT NOT NULL,
+  sale_id TEXT,
+  created_at TEXT NOT NULL,
+  UNIQUE (reseller_id, digest)
+);
+CREATE INDEX cv_reseller_proofs_created ON cv_reseller_proofs(reseller_id, created_at);
+CREATE TABLE cv_reseller_sales (
+  id TEXT PRIMARY KEY,
+  reseller_id TEXT NOT NULL REFERENCES auth_users(id),
+  request_digest TEXT NOT NULL,
+  customer_user_id TEXT,
+  first_name TEXT NOT NULL,
+  last_name TEXT NOT NULL,
+  email TEXT NOT NULL,
+  plan TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('new', 'renewal', 'upgrade')),
+  status TEXT NOT NULL DEFAULT 'processing' CHECK (status IN ('processing', 'active')),
+  payment_status TEXT NOT NULL DEFAULT 'proof_received'
+    CHECK (payment_status IN ('proof_received', 'received', 'disputed')),
+  step TEXT NOT NULL DEFAULT 'recorded',
+  invoice_no TEXT UNIQUE,
+  invoice_object TEXT,
+  pricing TEXT NOT NULL,
+  accepted_at TEXT NOT NULL,
+  activated_at TEXT,
+  company_snapshot TEXT NOT NULL,
+  license_payload TEXT NOT NULL DEFAULT '{}',
+  credential_until TEXT,
+  transfer_date TEXT NOT NULL,
+  transfer_reference TEXT,
+  declaration TEXT NOT NULL,
+  terms_version TEXT NOT NULL,
+  language TEXT NOT NULL DEFAULT 'en',
+  proof_id TEXT NOT NULL UNIQUE REFERENCES cv_reseller_proofs(id),
+  last_error TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX cv_reseller_sales_reseller ON cv_reseller_sales(reseller_id, created_at);
+CREATE INDEX cv_reseller_sales_created ON cv_reseller_sales(created_at);
+CREATE INDEX cv_reseller_sales_email ON cv_reseller_sales(email);
+CREATE TABLE cv_invoice_sequences (
+  year INTEGER PRIMARY KEY,
+  last_number INTEGER NOT NULL
+);
 )sql";
 
 }  // namespace calvora::db::schema

@@ -1,0 +1,13 @@
+// Draws an invoice as a PDF (cairo, text laid out by pango, fonts embedded,
+// text extractable). Throws std::runtime_error when cairo reports a failure.
+#pragma once
+
+#include <string>
+
+#include "backend/invoice/invoice_document.h"
+
+namespace calvora::invoice {
+
+std::string render_invoice_pdf(const InvoiceDocument& document);
+
+}  // namespace calvora::invoice
