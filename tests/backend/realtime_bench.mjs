@@ -3,6 +3,7 @@
 // idle subscription.
 //   node tests/backend/realtime_bench.mjs [subscribers]
 import { readFileSync } from 'node:fs';
+import { Worker } from 'node:worker_threads';
 import { signJwt } from './jwt.mjs';
 import { startRealtimeServer, publish, rawSocket, sleep } from './realtime_helpers.mjs';
 
@@ -73,14 +74,18 @@ try {
       });
     });
     const started = performance.now();
-    const one = (i) => {
-      return publish(server, 'cv_reseller_sales', 'UPDATE', { id: `sale-${round}-${i}`, reseller_id: resellers[i].id, status: 'paid' });
-    };
-    let nextIndex = 0;
-    const writer = async () => {
-      while (nextIndex < SUBSCRIBERS) await one(nextIndex++);
-    };
-    await Promise.all(Array.from({ length: concurrent }, writer));
+    // The writers run on their own thread, so that the frames arriving here
+    // are not queued behind the writers' own HTTP work on one event loop.
+    await new Promise((resolve, reject) => {
+      const worker = new Worker(new URL('./realtime_bench_writers.mjs', import.meta.url), {
+        workerData: {
+          server: { url: server.url, key: server.key, serviceKey: server.serviceKey },
+          ids: resellers.map((r) => r.id), round, concurrent,
+        },
+      });
+      worker.once('error', reject);
+      worker.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`writers exited with ${code}`))));
+    });
     const arrived = await Promise.all(arrivals);
     const total = performance.now() - started;
     // Millisecond timestamps: a delivery inside the commit's millisecond reads as up to 1 ms early.

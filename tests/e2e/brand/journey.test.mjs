@@ -1,36 +1,73 @@
-// PENDING — the brand-kit journey of an active reseller against the real backend, in Chromium
-// and in the shell. It needs a running reseller backend with an active reseller account, which
-// does not exist yet: both tests skip, with that reason, until these are set:
-//   CALVORA_TEST_BACKEND_URL, CALVORA_TEST_PUBLISHABLE_KEY      the backend the page is built for
-//   CALVORA_TEST_RESELLER_EMAIL, CALVORA_TEST_RESELLER_PASSWORD  an active reseller's sign-in
-//   CALVORA_RESELLER_BIN, CALVORA_PAGE_DIST (shell half only)    the shell built for that backend
+// The brand-kit journey of an active reseller against the real backend, in Chromium and in the
+// shell. Each half starts calvora-backend on a scratch data folder (registries served by fixture
+// servers), signs up and confirms a reseller, registers it and has an administrator approve it,
+// then signs in as that reseller. The shell's page reaches the backend only at the address it was
+// built with, so that half needs that port free.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, it } from "node:test";
+import { access_token, approve_reseller, confirmed_account, create_admin, registration_of } from "../onboarding/lib/accounts.mjs";
+import { backend_for_journeys, BACKEND_BIN, PUBLISHABLE_KEY } from "../onboarding/lib/backend.mjs";
 import { open_built_page, png_size } from "./lib/harness.mjs";
 
 const ENV = process.env;
-const BACKEND = ENV.CALVORA_TEST_BACKEND_URL;
-const EMAIL = ENV.CALVORA_TEST_RESELLER_EMAIL;
-const PASSWORD = ENV.CALVORA_TEST_RESELLER_PASSWORD;
-const PENDING_BACKEND = BACKEND && EMAIL && PASSWORD ? false
-  : "pending: needs the reseller backend and an active reseller account (CALVORA_TEST_BACKEND_URL, " +
-    "CALVORA_TEST_RESELLER_EMAIL, CALVORA_TEST_RESELLER_PASSWORD)";
-const PENDING_SHELL = PENDING_BACKEND || (ENV.CALVORA_RESELLER_BIN && ENV.CALVORA_PAGE_DIST ? false
-  : "pending: needs the shell built against the test backend (CALVORA_RESELLER_BIN, CALVORA_PAGE_DIST)");
+const SHELL_BACKEND_URL = new URL(ENV.CALVORA_SHELL_BACKEND_URL ?? "http://127.0.0.1:54321");
+const NO_BACKEND = BACKEND_BIN ? false : "CALVORA_BACKEND_BIN is not set: this journey needs the real calvora-backend";
+const NO_SHELL = NO_BACKEND || (ENV.CALVORA_RESELLER_BIN ? false : "CALVORA_RESELLER_BIN is not set: this half needs the built shell");
 
-const JOURNEY_TIMEOUT_MS = 180_000;
+const JOURNEY_TIMEOUT_MS = 240_000;
 const SIGN_IN_TIMEOUT_MS = 30_000;
 const DOWNLOAD_TIMEOUT_MS = 60_000;
 
+const ADMIN = { email: "review@calvora.test", password: "review desk password" };
+const RESELLER = { email: "atelier@garage-martin.fr", password: "correct horse battery staple" };
+const EMAIL = RESELLER.email;
+const PASSWORD = RESELLER.password;
+const PROFILE = {
+  legal_name: "Garage Martin & Fils SARL", trade_name: "Garage Martin & Fils", address: "3 rue des Lilas",
+  postal_code: "69003", city: "Lyon", country: "FR", company_number: "912345675", tax_number: "",
+  legal_representative: "Jeanne Martin", email: "billing@garage-martin.fr", phone: "", contact_name: "",
+};
+
+function port_free(port, host) {
+  return new Promise((resolve) => {
+    const probe = createServer();
+    probe.once("error", () => resolve(false));
+    probe.listen(port, host, () => probe.close(() => resolve(true)));
+  });
+}
+
+/** A backend holding one approved reseller; `skip` says why there is none. */
+async function backend_with_active_reseller(options) {
+  const started = await backend_for_journeys(options);
+  if (started.skip) return started;
+  const { backend } = started;
+  try {
+    create_admin(backend, ADMIN.email, ADMIN.password);
+    await confirmed_account(backend, EMAIL, PASSWORD, registration_of(PROFILE));
+    const token = await access_token(backend, EMAIL, PASSWORD);
+    const registered = await backend.service("POST", "/register", { token, body: registration_of(PROFILE) });
+    if (registered.status !== 200) throw new Error(`POST /register: ${registered.status} ${registered.text}`);
+    await approve_reseller(backend, await access_token(backend, ADMIN.email, ADMIN.password), PROFILE.legal_name);
+    return { backend };
+  } catch (error) {
+    await backend.stop();
+    throw error;
+  }
+}
+
 describe("an active reseller's brand kit", () => {
   it("in Chromium: opens the kit, downloads a banner, a logo PNG and the whole archive", {
-    skip: PENDING_BACKEND, timeout: JOURNEY_TIMEOUT_MS,
-  }, async () => {
-    const opened = await open_built_page({ backend_url: BACKEND, publishable_key: ENV.CALVORA_TEST_PUBLISHABLE_KEY });
+    skip: NO_BACKEND, timeout: JOURNEY_TIMEOUT_MS,
+  }, async (t) => {
+    const { backend, skip } = await backend_with_active_reseller();
+    if (skip) return t.skip(skip);
+    t.after(() => backend.stop());
+    const opened = await open_built_page({ backend_url: backend.url, publishable_key: PUBLISHABLE_KEY });
     const scratch = mkdtempSync(join(tmpdir(), "cv-brand-journey-"));
     const { page } = opened;
     const download = async (selector) => {
@@ -67,8 +104,14 @@ describe("an active reseller's brand kit", () => {
   });
 
   it("in the shell: the archive reaches save_document and is written where the user chooses", {
-    skip: PENDING_SHELL, timeout: JOURNEY_TIMEOUT_MS,
-  }, async () => {
+    skip: NO_SHELL, timeout: JOURNEY_TIMEOUT_MS,
+  }, async (t) => {
+    if (!(await port_free(Number(SHELL_BACKEND_URL.port), SHELL_BACKEND_URL.hostname))) {
+      return t.skip(`${SHELL_BACKEND_URL.host} is in use: the shell's page can reach the backend only there`);
+    }
+    const { backend, skip } = await backend_with_active_reseller({ port: Number(SHELL_BACKEND_URL.port) });
+    if (skip) return t.skip(skip);
+    t.after(() => backend.stop());
     const { scratchFolder, startShell } = await import("../shell/lib/shell.mjs");
     const { saveAs, waitForDialog, waitForDialogsClosed } = await import("../shell/lib/save_dialog.mjs");
     const { startDisplay } = await import("../shell/lib/xvfb.mjs");
