@@ -11,6 +11,7 @@ constexpr const char* kMainUsage =
     "  serve                          run the server\n"
     "  admin create --email EMAIL     create a confirmed administrator (password on standard input)\n"
     "  storage put BUCKET PATH FILE   publish a file into a bucket\n"
+    "  demo                           fill an empty data folder with demo accounts and sales\n"
     "\n"
     "Run 'calvora-backend COMMAND --help' for the options of a command.\n";
 
@@ -35,6 +36,13 @@ constexpr const char* kStorageUsage =
     "\n"
     "Publishes FILE as object PATH of BUCKET (calvora-downloads: public; calvora: signed links only).\n"
     "Example: calvora-backend storage put calvora-downloads reseller/version.json version.json\n";
+
+constexpr const char* kDemoUsage =
+    "Usage: calvora-backend demo [--data DIR]\n"
+    "\n"
+    "Fills an empty data folder with an administrator, an active reseller with a dozen sales\n"
+    "(invoices issued) and a pending reseller, and prints their sign-in details once.\n"
+    "A data folder that already holds accounts is refused and left as it is.\n";
 
 bool is_help(const std::string& argument) { return argument == "--help" || argument == "-h" || argument == "help"; }
 
@@ -131,6 +139,13 @@ Command parse_command_line(const std::vector<std::string>& arguments) {
     }
     if (parsed.positional.size() != 4) return usage_error("storage put needs BUCKET PATH FILE", kStorageUsage);
     return StoragePutCommand{option(parsed, "data"), parsed.positional[1], parsed.positional[2], parsed.positional[3]};
+  }
+  if (command == "demo") {
+    const auto parsed = split(arguments, 1, {"data"});
+    if (parsed.help) return HelpCommand{kDemoUsage};
+    if (parsed.error) return usage_error(*parsed.error, kDemoUsage);
+    if (!parsed.positional.empty()) return usage_error("unexpected argument " + parsed.positional[0], kDemoUsage);
+    return DemoCommand{option(parsed, "data")};
   }
   return usage_error("unknown command " + command, kMainUsage);
 }

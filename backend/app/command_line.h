@@ -1,4 +1,4 @@
-// The command line: serve, admin create, storage put, and --help for each.
+// The command line: serve, admin create, storage put, demo, and --help for each.
 // Parsing is pure; running is in commands.h.
 #pragma once
 
@@ -23,6 +23,9 @@ struct StoragePutCommand {
   std::string path;
   std::string file;
 };
+struct DemoCommand {
+  std::optional<std::string> data_dir;
+};
 struct HelpCommand {
   std::string text;
 };
@@ -30,7 +33,8 @@ struct UsageError {
   std::string message;  // what was wrong, followed by the usage of that command
 };
 
-using Command = std::variant<ServeCommand, AdminCreateCommand, StoragePutCommand, HelpCommand, UsageError>;
+using Command =
+    std::variant<ServeCommand, AdminCreateCommand, StoragePutCommand, DemoCommand, HelpCommand, UsageError>;
 
 Command parse_command_line(const std::vector<std::string>& arguments);  // without the program name
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "backend/app/demo_data.h"
 #include "backend/app/platform.h"
 #include "backend/app/settings.h"
 #include "backend/db/database.h"
@@ -72,6 +73,7 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
     platform = std::make_unique<Platform>(settings, executable);
     platform->start_mail_delivery();
     server.set_inline_filter([&platform](const http::Request& request) { return platform->runs_inline(request); });
+    server.set_outside_filter([&platform](const http::Request& request) { return platform->runs_outside(request); });
     feed = realtime::RealtimeFeed::create(platform->changes(), platform->api_keys(),
                                           [auth = &platform->auth()](std::string_view token) {
                                             return auth->verify_access_token(token);
@@ -130,6 +132,28 @@ int run_storage_put(const StoragePutCommand& command, const std::filesystem::pat
     Platform platform(settings, executable);
     platform.buckets().put_file(command.bucket, command.path, command.file);
     std::printf("published %s/%s\n", command.bucket.c_str(), command.path.c_str());
+    return kExitOk;
+  });
+}
+
+int run_demo(const DemoCommand& command, const std::filesystem::path& executable) {
+  return guarded([&] {
+    const auto settings = settings_with(command.data_dir, std::nullopt);
+    Platform platform(settings, executable);
+    std::vector<DemoAccount> accounts;
+    try {
+      accounts = fill_demo_data(platform);
+    } catch (const DemoRefused& refused) {
+      report(refused.what());
+      return kExitFailure;
+    }
+    // Shown this once: only their hashes are stored.
+    std::printf("demo data is ready in %s\n", settings.data_dir.c_str());
+    for (const auto& account : accounts) {
+      std::printf("  %-17s %s  password: %s\n", (account.role + ":").c_str(), account.email.c_str(),
+                  account.password.c_str());
+    }
+    std::printf("  %zu sales for the active reseller\n", kDemoSales);
     return kExitOk;
   });
 }

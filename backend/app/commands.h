@@ -14,5 +14,6 @@ constexpr int kExitUsage = 2;
 int run_serve(const ServeCommand& command, const std::filesystem::path& executable);
 int run_admin_create(const AdminCreateCommand& command, const std::filesystem::path& executable);
 int run_storage_put(const StoragePutCommand& command, const std::filesystem::path& executable);
+int run_demo(const DemoCommand& command, const std::filesystem::path& executable);
 
 }  // namespace calvora::app

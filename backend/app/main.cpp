@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
                         [&](const ServeCommand& c) { return run_serve(c, executable); },
                         [&](const AdminCreateCommand& c) { return run_admin_create(c, executable); },
                         [&](const StoragePutCommand& c) { return run_storage_put(c, executable); },
+                        [&](const DemoCommand& c) { return run_demo(c, executable); },
                         [](const HelpCommand& c) {
                           std::fputs(c.text.c_str(), stdout);
                           return kExitOk;

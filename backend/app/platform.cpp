@@ -53,10 +53,11 @@ Platform::Platform(const Settings& settings, const std::filesystem::path& execut
   reseller_context->accounts = accounts_.get();
   reseller_context->buckets = buckets_.get();
   reseller_context->signed_links = signed_links_.get();
+  reseller_context->storage_root = settings_.data_dir / "storage";
   if (settings_.environment) reseller_context->environment = settings_.environment;
   reseller_context->registry = registry::make_company_registry(reseller_context->environment);
   reseller::register_reseller_function(*functions_, reseller_context);
-  reseller::register_password_reset_function(*functions_);
+  reseller::register_password_reset_function(*functions_, reseller_context);
   page_ = std::make_unique<PageFiles>(find_page_dir(settings_.page_dir, executable), page_security_policy(site_url));
 }
 
@@ -88,6 +89,11 @@ http::Response Platform::handle(const http::Request& request) {
 bool Platform::runs_inline(const http::Request& request) const {
   if (http::is_preflight(request)) return true;
   if (auto rest = under(request.path, kFunctionsPrefix)) return functions_->is_light(request, *rest);
+  return false;
+}
+
+bool Platform::runs_outside(const http::Request& request) const {
+  if (auto rest = under(request.path, kFunctionsPrefix)) return functions_->is_outside(request, *rest);
   return false;
 }
 

@@ -38,6 +38,8 @@ class Platform {
   http::Response handle(const http::Request& request);
   // Requests quick enough to run on the I/O thread (see Server::set_inline_filter).
   bool runs_inline(const http::Request& request) const;
+  // Requests that wait on outside services (see Server::set_outside_filter).
+  bool runs_outside(const http::Request& request) const;
 
   db::Database& database() { return *database_; }
   auth::AuthService& auth() { return *auth_service_; }

@@ -59,9 +59,17 @@ void FunctionService::route(std::string method, std::string_view pattern, Functi
   router_.add(std::move(method), pattern, Entry{std::move(handler), cost});
 }
 
-bool FunctionService::is_light(std::string_view method, std::string_view route) const {
+bool FunctionService::costs(std::string_view method, std::string_view route, RouteCost cost) const {
   const auto found = router_.find(method, route);
-  return found.handler && found.handler->cost == RouteCost::light;
+  return found.handler && found.handler->cost == cost;
+}
+
+bool FunctionService::is_light(std::string_view method, std::string_view route) const {
+  return costs(method, route, RouteCost::light);
+}
+
+bool FunctionService::is_outside(std::string_view method, std::string_view route) const {
+  return costs(method, route, RouteCost::outside);
 }
 
 http::Response FunctionService::handle(const FunctionRequest& request) const {
@@ -100,10 +108,20 @@ std::pair<std::string_view, std::string> split_function_path(std::string_view pa
 
 }  // namespace
 
-bool FunctionRegistry::is_light(const http::Request& request, std::string_view path) const {
+bool FunctionRegistry::costs(const http::Request& request, std::string_view path, RouteCost cost) const {
   const auto [name, route] = split_function_path(path);
   const auto function = functions_.find(name);
-  return function != functions_.end() && function->second->is_light(request.method, route);
+  if (function == functions_.end()) return false;
+  return cost == RouteCost::light ? function->second->is_light(request.method, route)
+                                  : function->second->is_outside(request.method, route);
+}
+
+bool FunctionRegistry::is_light(const http::Request& request, std::string_view path) const {
+  return costs(request, path, RouteCost::light);
+}
+
+bool FunctionRegistry::is_outside(const http::Request& request, std::string_view path) const {
+  return costs(request, path, RouteCost::outside);
 }
 
 http::Response FunctionRegistry::handle(const http::Request& request, std::string_view path) const {

@@ -21,9 +21,10 @@ inline constexpr const char* kRequestFailed = "The request could not be complete
 inline constexpr const char* kSignInRequired = "Sign in to your reseller account.";
 
 // Where a route's handler runs: on the handler pool (the default, for
-// anything that touches the database, the disk or the network), or inline on
-// the connection's I/O thread for work that takes microseconds.
-enum class RouteCost { pooled, light };
+// anything that touches the database or the disk), inline on the
+// connection's I/O thread for work that takes microseconds, or on the pool
+// for outside calls, whose seconds of waiting must not hold the handler pool.
+enum class RouteCost { pooled, light, outside };
 
 // One function's route table.
 class FunctionService {
@@ -32,8 +33,11 @@ class FunctionService {
              RouteCost cost = RouteCost::pooled);
   http::Response handle(const FunctionRequest& request) const;
   bool is_light(std::string_view method, std::string_view route) const;
+  bool is_outside(std::string_view method, std::string_view route) const;
 
  private:
+  bool costs(std::string_view method, std::string_view route, RouteCost cost) const;
+
   struct Entry {
     FunctionHandler handler;
     RouteCost cost;
@@ -52,8 +56,11 @@ class FunctionRegistry {
   // path: what follows "/functions/v1".
   http::Response handle(const http::Request& request, std::string_view path) const;
   bool is_light(const http::Request& request, std::string_view path) const;
+  bool is_outside(const http::Request& request, std::string_view path) const;
 
  private:
+  bool costs(const http::Request& request, std::string_view path, RouteCost cost) const;
+
   const auth::ApiKeys& keys_;
   BearerVerifier verify_;
   std::map<std::string, std::unique_ptr<FunctionService>, std::less<>> functions_;

@@ -145,7 +145,9 @@ void HttpSession::dispatch(Request request) {
     write(std::move(response), keep_alive_);
     return;
   }
-  asio::post(*context_->handler_pool, [self = shared_from_this(), request = std::move(request)]() mutable {
+  auto* pool = context_->handler_pool;
+  if (context_->outside_pool && context_->runs_outside && context_->runs_outside(request)) pool = context_->outside_pool;
+  asio::post(*pool, [self = shared_from_this(), request = std::move(request)]() mutable {
     Response response;
     try {
       response = self->context_->handler(request);

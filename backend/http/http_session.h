@@ -25,8 +25,10 @@ using UpgradeTable = std::map<std::string, WebSocketUpgrade, std::less<>>;
 struct SessionContext {
   RequestHandlerFn handler;
   std::function<bool(const Request&)> runs_inline;  // may be empty
+  std::function<bool(const Request&)> runs_outside;  // may be empty
   UpgradeTable upgrades;
   boost::asio::thread_pool* handler_pool = nullptr;
+  boost::asio::thread_pool* outside_pool = nullptr;  // none: outside calls use the handler pool
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {

@@ -30,6 +30,7 @@ struct Server::State {
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   std::vector<WorkGuard> keep_running;
   std::optional<asio::thread_pool> handler_pool;
+  std::optional<asio::thread_pool> outside_pool;
   std::optional<tcp::acceptor> acceptor;
   std::optional<asio::signal_set> signals;
   std::vector<std::thread> threads;
@@ -65,6 +66,10 @@ Server::Server(ServerOptions options, RequestHandler handler)
   if (state_->options.handler_threads > 0) {
     state_->handler_pool.emplace(static_cast<std::size_t>(state_->options.handler_threads));
     state_->context->handler_pool = &*state_->handler_pool;
+    if (state_->options.outside_threads > 0) {
+      state_->outside_pool.emplace(static_cast<std::size_t>(state_->options.outside_threads));
+      state_->context->outside_pool = &*state_->outside_pool;
+    }
   }
 }
 
@@ -73,11 +78,16 @@ Server::~Server() {
   for (auto& thread : state_->threads) {
     if (thread.joinable()) thread.join();
   }
+  if (state_->outside_pool) state_->outside_pool->join();
   if (state_->handler_pool) state_->handler_pool->join();
 }
 
 void Server::set_inline_filter(std::function<bool(const Request&)> runs_inline) {
   state_->context->runs_inline = std::move(runs_inline);
+}
+
+void Server::set_outside_filter(std::function<bool(const Request&)> runs_outside) {
+  state_->context->runs_outside = std::move(runs_outside);
 }
 
 void Server::add_websocket_upgrade(std::string path, WebSocketUpgrade hook) {

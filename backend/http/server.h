@@ -21,6 +21,8 @@ struct ServerOptions {
   std::uint16_t port = 54321;  // 0: any free port
   int io_threads = 2;
   int handler_threads = 2;  // 0: handlers run on the I/O threads
+  // Handlers that wait on outside services (see set_outside_filter); 0: they share the handler pool.
+  int outside_threads = 4;
 };
 
 // Binding failed (busy port, bad address); the message is fit for the user.
@@ -40,6 +42,11 @@ class Server {
   // skipping the two thread hops of the pool: only for quick, non-blocking
   // work (no password hashing, no outbound calls).
   void set_inline_filter(std::function<bool(const Request&)> runs_inline);
+
+  // Call before start(). Requests it accepts run on a pool of their own
+  // (ServerOptions::outside_threads): handlers that mostly wait on outside
+  // services, so that their waiting never delays the other handlers.
+  void set_outside_filter(std::function<bool(const Request&)> runs_outside);
 
   // Call before start(). The hook takes over connections that ask for a
   // WebSocket upgrade at exactly this path.

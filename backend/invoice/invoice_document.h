@@ -40,6 +40,7 @@ struct InvoiceDocument {
   std::int64_t total_cents = 0;
   TaxTreatment treatment = TaxTreatment::france_vat;
   std::string payment_note;    // "Paid by bank transfer on 2026-12-14, reference …"
+  std::vector<std::string> bank_details;  // the seller's account lines ("IBAN FR76 …", "BIC …")
 };
 
 }  // namespace calvora::invoice

@@ -8,6 +8,9 @@
 
 namespace calvora::invoice {
 
+// The face every invoice is set in, found through fontconfig.
+inline constexpr const char* kInvoiceFontFamily = "DejaVu Sans";
+
 std::string render_invoice_pdf(const InvoiceDocument& document);
 
 }  // namespace calvora::invoice

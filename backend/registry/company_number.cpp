@@ -17,6 +17,24 @@ constexpr std::array<std::string_view, 27> kViesCountries{"AT", "BE", "BG", "CY"
                                                            "ES", "FI", "FR", "HR", "HU", "IE", "IT", "LT", "LU",
                                                            "LV", "MT", "NL", "PL", "PT", "RO", "SE", "SI", "SK"};
 
+// ISO 3166-1 alpha-2, space-separated: the prefixes a national number may carry.
+constexpr std::string_view kIsoCountries =
+    "AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM BN BO BQ BR BS "
+    "BT BV BW BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY CZ DE DJ DK DM DO DZ EC EE "
+    "EG EH ER ES ET FI FJ FK FM FO FR GA GB GD GE GF GG GH GI GL GM GN GP GQ GR GS GT GU GW GY HK HM "
+    "HN HR HT HU ID IE IL IM IN IO IQ IR IS IT JE JM JO JP KE KG KH KI KM KN KP KR KW KY KZ LA LB LC "
+    "LI LK LR LS LT LU LV LY MA MC MD ME MF MG MH MK ML MM MN MO MP MQ MR MS MT MU MV MW MX MY MZ NA "
+    "NC NE NF NG NI NL NO NP NR NU NZ OM PA PE PF PG PH PK PL PM PN PR PS PT PW PY QA RE RO RS RU RW "
+    "SA SB SC SD SE SG SH SI SJ SK SL SM SN SO SR SS ST SV SX SY SZ TC TD TF TG TH TJ TK TL TM TN TO "
+    "TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG VI VN VU WF WS YE YT ZA ZM ZW";
+
+bool iso_country(std::string_view code) {
+  for (std::size_t at = 0; at + 2 <= kIsoCountries.size(); at += 3) {
+    if (kIsoCountries.substr(at, 2) == code) return true;
+  }
+  return false;
+}
+
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
@@ -139,7 +157,10 @@ CompanyNumber classify_number(std::string_view typed) {
     }
     return {NumberKind::eu_vat, "FR", rest};
   }
+  // A French VAT number is always a key and a SIREN.
+  if (country == "FR") throw LookupRefusal{kInvalidNumber};
   if (!vies_code(country).empty()) return {NumberKind::eu_vat, country, rest};
+  if (!iso_country(country)) throw LookupRefusal{kInvalidCountryCode};
   return {NumberKind::national, country, rest};
 }
 

@@ -33,9 +33,13 @@ class CompanyRegistry {
 
 using SettingLookup = std::function<std::optional<std::string>(const char* name)>;
 
+// What a partner record keeps of a lookup result: source, legal_name,
+// address, postal_code, city, tax_number (the non-empty ones).
+nlohmann::json registry_record(const nlohmann::json& result);
+
 // The registries at the base URLs of the settings (CALVORA_REGISTRY_FR_URL,
 // CALVORA_REGISTRY_PL_URL, CALVORA_REGISTRY_VIES_URL, CALVORA_REGISTRY_GLEIF_URL),
-// defaulting to the public services.
+// defaulting to the public services. Throws std::invalid_argument naming a bad setting.
 std::shared_ptr<CompanyRegistry> make_company_registry(const SettingLookup& settings);
 
 }  // namespace calvora::registry

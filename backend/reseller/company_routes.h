@@ -1,4 +1,5 @@
-// Routes of the public company lookup ("/company").
+// The public company lookup ("/company"): no session needed, rate-limited
+// per client address by the registry itself.
 #pragma once
 
 #include <memory>

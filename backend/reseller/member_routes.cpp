@@ -5,6 +5,7 @@
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
 #include "backend/mail/reseller_mail.h"
+#include "backend/product/product_accounts.h"
 #include "backend/reseller/access.h"
 #include "backend/reseller/catalog.h"
 #include "backend/reseller/company_profile.h"
@@ -59,6 +60,8 @@ http::Response me(ResellerContext& context, const FunctionRequest& request) {
     }
     reply["declaration"] = context.settings.declaration;
     reply["email"] = caller.account.email;
+    reply["calvora"] = product::product_account_json(product::find_product_account(c, caller.user.id),
+                                                     std::chrono::system_clock::now());
   });
   return ordered_reply(200, reply);
 }
@@ -83,6 +86,10 @@ http::Response register_member(ResellerContext& context, const FunctionRequest& 
     member.language = language_of(body);
     member.lookup_number = string_field(body, "lookup_number").substr(0, kMaxLookupNumberLength);
     member.lookup_country = string_field(body, "lookup_country").substr(0, 2);
+    // What the registry said about this number when it was looked up, for the review desk.
+    if (auto found = context.registry->remembered(member.lookup_number)) {
+      member.registry = registry::registry_record(*found);
+    }
     member.discount_bps = kDefaultDiscountBps;
     member.commission_bps = kDefaultCommissionBps;
     member.credit_limit_cents = kDefaultCreditLimitCents;

@@ -1,7 +1,177 @@
 #include "backend/reseller/partner_routes.h"
 
+#include <cstdio>
+
+#include "backend/db/timestamps.h"
+#include "backend/http/api_error.h"
+#include "backend/mail/reseller_mail.h"
+#include "backend/product/product_accounts.h"
+#include "backend/reseller/access.h"
+#include "backend/reseller/partner_mail.h"
+#include "backend/reseller/partner_records.h"
+#include "backend/reseller/partner_settings.h"
+#include "backend/reseller/tax_mode.h"
+
 namespace calvora::reseller {
 
-void add_partner_routes(functions::FunctionService&, std::shared_ptr<ResellerContext>) {}
+namespace {
+
+constexpr std::size_t kMaxPartnerIdLength = 64;
+constexpr std::size_t kMaxStampLength = 40;
+constexpr const char* kWorkspacePath = "/";
+
+using functions::FunctionRequest;
+
+struct Decision {
+  std::string id;
+  std::string status;
+  bool confirmed = false;
+  std::string updated_at;
+};
+
+struct Desk {
+  std::shared_ptr<ResellerContext> context;
+  PartnerSettings settings;
+};
+
+void require_admin(db::Connection& c, const FunctionRequest& request) {
+  if (!signed_in_caller(c, request).user.is_admin) throw http::ApiError(http::ErrorKind::forbidden, kAdminRequired);
+}
+
+void require_admin(ResellerContext& context, const FunctionRequest& request) {
+  context.database.transaction([&](db::Connection& c) { require_admin(c, request); });
+}
+
+std::optional<std::string> bounded_text(const nlohmann::json& body, const char* key, std::size_t max_length) {
+  const auto found = body.find(key);
+  if (found == body.end() || !found->is_string()) return std::nullopt;
+  auto text = found->get<std::string>();
+  if (text.empty() || text.size() > max_length) return std::nullopt;
+  return text;
+}
+
+Decision decision_of(const nlohmann::json& body) {
+  const auto invalid = [] { return http::ApiError(http::ErrorKind::bad_request, kInvalidPartnerUpdate); };
+  if (!body.is_object()) throw invalid();
+  auto id = bounded_text(body, "id", kMaxPartnerIdLength);
+  auto status = bounded_text(body, "status", kMaxStampLength);
+  auto updated_at = bounded_text(body, "updated_at", kMaxStampLength);
+  if (!id || !status || !updated_at || (*status != kStatusActive && *status != kStatusSuspended)) throw invalid();
+  const auto confirmed = body.value("confirmed", nlohmann::json(false));
+  if (!confirmed.is_boolean()) throw invalid();
+  return Decision{std::move(*id), std::move(*status), confirmed.get<bool>(), std::move(*updated_at)};
+}
+
+// Asks VIES outside any transaction: a slow registry must not hold the database.
+std::string tax_mode_for(ResellerContext& context, const Partner& partner) {
+  const auto country = partner.member.profile.value("country", std::string());
+  const auto vat_number = partner.member.profile.value("tax_number", std::string());
+  std::optional<bool> vies;
+  if (const auto number = vat_number_to_check(country, vat_number)) vies = context.registry->vat_number_valid(*number);
+  const auto decision = decide_tax_mode(country, vat_number, vies, partner.member.registry);
+  // Approving blind would fix a tax treatment on invoices that may be wrong.
+  if (!decision.tax_mode) throw http::ApiError(http::ErrorKind::unavailable, kViesSilent);
+  return *decision.tax_mode;
+}
+
+Partner current_partner(ResellerContext& context, const Decision& decision) {
+  std::optional<Partner> partner;
+  if (decision.status == kStatusActive && !decision.confirmed) {
+    throw http::ApiError(http::ErrorKind::bad_request, kConfirmAgreement);
+  }
+  context.database.transaction([&](db::Connection& c) { partner = find_partner(c, decision.id); });
+  if (!partner) throw http::ApiError(http::ErrorKind::not_found, kInvalidPartnerUpdate);
+  if (partner->member.updated_at != decision.updated_at) throw http::ApiError(http::ErrorKind::conflict, kStalePartner);
+  return std::move(*partner);
+}
+
+http::Response list_partners(ResellerContext& context, const FunctionRequest& request) {
+  nlohmann::json partners;
+  context.database.transaction([&](db::Connection& c) {
+    require_admin(c, request);
+    partners = list_partners_json(c);
+  });
+  return functions::function_json(200, {{"partners", std::move(partners)}});
+}
+
+http::Response decide(Desk& desk, const FunctionRequest& request) {
+  auto& context = *desk.context;
+  require_admin(context, request);
+  const auto decision = decision_of(request.json);
+  auto partner = current_partner(context, decision);
+  const bool approval = decision.status == kStatusActive;
+  std::optional<std::string> tax_mode;
+  if (approval) tax_mode = tax_mode_for(context, partner);
+
+  nlohmann::json reply{{"status", decision.status}};
+  std::optional<std::string> mail_id;
+  const auto now = std::chrono::system_clock::now();
+  context.database.transaction([&](db::Connection& c) {
+    const auto stamp = db::time_text(now);
+    // The row may have changed while VIES answered: the stamp check settles it.
+    if (!update_partner_status(c, decision.id, decision.status, tax_mode, decision.updated_at, stamp)) {
+      throw http::ApiError(http::ErrorKind::conflict, kStalePartner);
+    }
+    partner.member.status = decision.status;
+    partner.member.updated_at = stamp;
+    if (!approval) return;
+    partner.member.tax_mode = tax_mode;
+    reply["tax_mode"] = *tax_mode;
+    std::string demo = "failed";
+    try {
+      demo = product::open_demo(c, decision.id, now) == product::DemoOutcome::created ? "created" : "existing";
+    } catch (const db::DatabaseError& error) {
+      std::fprintf(stderr, "partner %s: demo not opened: %s\n", decision.id.c_str(), error.what());
+    }
+    reply["demo"] = {{"status", demo}};
+    try {
+      mail_id = context.outbox.enqueue(
+          c, mail::approval_mail(partner.account_email, partner.member.language,
+                                 partner.member.profile.value("legal_name", std::string()), demo == "created",
+                                 context.site_url + kWorkspacePath));
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "partner %s: approval e-mail not queued: %s\n", decision.id.c_str(), error.what());
+    }
+  });
+  if (approval) reply["email"] = approval_mail_status(context.database, desk.settings, mail_id);
+  reply["updated_at"] = partner.member.updated_at;
+  reply["partner"] = partner_json(partner);
+  return functions::function_json(200, reply);
+}
+
+http::Response set_credit_limit(ResellerContext& context, const FunctionRequest& request) {
+  std::int64_t limit = 0;
+  context.database.transaction([&](db::Connection& c) {
+    require_admin(c, request);
+    const auto& body = request.json;
+    const auto id = body.is_object() ? bounded_text(body, "id", kMaxPartnerIdLength) : std::nullopt;
+    if (!id) throw http::ApiError(http::ErrorKind::bad_request, kInvalidPartnerUpdate);
+    const auto value = body.value("credit_limit_cents", nlohmann::json());
+    // 7.5 cents or "300000" are not amounts: only whole numbers of cents.
+    if (!value.is_number_integer()) throw http::ApiError(http::ErrorKind::bad_request, kInvalidCreditLimit);
+    const auto cents = value.is_number_unsigned() && value.get<std::uint64_t>() > kMaxCreditLimitCents
+                           ? kMaxCreditLimitCents + 1
+                           : value.get<std::int64_t>();
+    if (cents < kMinCreditLimitCents || cents > kMaxCreditLimitCents) {
+      throw http::ApiError(http::ErrorKind::bad_request, kInvalidCreditLimit);
+    }
+    if (!update_credit_limit(c, *id, cents)) throw http::ApiError(http::ErrorKind::not_found, kInvalidPartnerUpdate);
+    limit = cents;
+  });
+  return functions::function_json(200, {{"credit_limit_cents", limit}});
+}
+
+}  // namespace
+
+void add_partner_routes(functions::FunctionService& service, std::shared_ptr<ResellerContext> context) {
+  auto desk = std::make_shared<Desk>(Desk{context, partner_settings_from(context->environment)});
+  service.route("GET", "/partners", [context](const FunctionRequest& r, const http::RouteMatch&) {
+    return list_partners(*context, r);
+  });
+  service.route("PUT", "/partners", [desk](const FunctionRequest& r, const http::RouteMatch&) { return decide(*desk, r); });
+  service.route("PUT", "/partners/credit", [context](const FunctionRequest& r, const http::RouteMatch&) {
+    return set_credit_limit(*context, r);
+  });
+}
 
 }  // namespace calvora::reseller

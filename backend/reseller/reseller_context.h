@@ -41,6 +41,7 @@ struct ResellerContext {
   auth::AccountStore* accounts = nullptr;            // customer product accounts are auth users
   storage::BucketStore* buckets = nullptr;           // receipts, invoices, the product installer
   const storage::SignedLinks* signed_links = nullptr;  // the product download link
+  std::filesystem::path storage_root;  // the bucket folders, for listing the product installers
   std::shared_ptr<registry::CompanyRegistry> registry = registry::make_company_registry(
       [](const char*) { return std::optional<std::string>(); });
   // The environment, for modules that read their own settings.

@@ -4,6 +4,7 @@
 #include "backend/reseller/member_routes.h"
 #include "backend/reseller/notification_routes.h"
 #include "backend/reseller/partner_routes.h"
+#include "backend/reseller/password_reset.h"
 #include "backend/sales/sales_routes.h"
 
 namespace calvora::reseller {
@@ -26,6 +27,8 @@ void register_reseller_function(functions::FunctionRegistry& registry, std::shar
   sales::add_sales_routes(service, std::move(context));
 }
 
-void register_password_reset_function(functions::FunctionRegistry& registry) { registry.add(kPasswordResetFunction); }
+void register_password_reset_function(functions::FunctionRegistry& registry, std::shared_ptr<ResellerContext> context) {
+  add_password_reset_routes(registry.add(kPasswordResetFunction), std::move(context));
+}
 
 }  // namespace calvora::reseller

@@ -18,6 +18,6 @@ inline constexpr const char* kDiagnosticPingRoute = "/diagnostics/ping";
 
 void register_reseller_function(functions::FunctionRegistry& registry);
 void register_reseller_function(functions::FunctionRegistry& registry, std::shared_ptr<ResellerContext> context);
-void register_password_reset_function(functions::FunctionRegistry& registry);
+void register_password_reset_function(functions::FunctionRegistry& registry, std::shared_ptr<ResellerContext> context);
 
 }  // namespace calvora::reseller

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/invoice/invoice_document.h"
+#include "backend/invoice/maker_settings.h"
 #include "backend/reseller/reseller_context.h"
 
 namespace calvora::sales {
@@ -19,5 +21,17 @@ std::string store_sale_invoice(reseller::ResellerContext& context, const nlohman
 
 // The stored PDF's bytes, or nullopt when it is missing.
 std::optional<std::string> read_sale_invoice(reseller::ResellerContext& context, const std::string& object_path);
+
+// What the invoice of this sale says. The issue date is the day of
+// `activated_at` (today when the record has none yet), so that an invoice
+// drawn again reads the same. Throws std::runtime_error for a record that
+// cannot be invoiced (no invoice number, unknown tax treatment).
+invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& context,
+                                               const invoice::MakerSettings& maker,
+                                               const nlohmann::json& sale_record);
+
+// "invoices/CV-2026-000123.pdf" in the private records bucket; throws std::runtime_error
+// for a number that is not letters, digits and hyphens.
+std::string invoice_object_path(const std::string& invoice_no);
 
 }  // namespace calvora::sales

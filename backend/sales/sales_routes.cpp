@@ -1,7 +1,49 @@
 #include "backend/sales/sales_routes.h"
 
+#include "backend/http/api_error.h"
+#include "backend/realtime/test_hooks.h"
+#include "backend/sales/activation.h"
+#include "backend/sales/proof_routes.h"
+#include "backend/sales/quote.h"
+#include "backend/sales/sales_access.h"
+#include "backend/sales/sales_documents.h"
+#include "backend/sales/sales_list.h"
+
 namespace calvora::sales {
 
-void add_sales_routes(functions::FunctionService&, std::shared_ptr<reseller::ResellerContext>) {}
+namespace {
+
+using functions::FunctionRequest;
+
+std::string text_field(const nlohmann::json& body, const char* key) {
+  const auto found = body.find(key);
+  return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+http::Response quote(SalesService& sales, const FunctionRequest& request) {
+  const auto& body = request.json;
+  nlohmann::json reply;
+  sales.context->database.transaction([&](db::Connection& c) {
+    const auto caller = selling_caller(c, request);
+    if (!body.is_object()) throw http::ApiError(http::ErrorKind::bad_request, functions::kRequestFailed);
+    reply = quote_json(make_quote(c, sales, *caller.member, text_field(body, "email"), text_field(body, "kind"),
+                                  text_field(body, "plan"), std::chrono::system_clock::now()));
+  });
+  return functions::function_json(200, reply);
+}
+
+}  // namespace
+
+void add_sales_routes(functions::FunctionService& service, std::shared_ptr<reseller::ResellerContext> context) {
+  auto sales = std::make_shared<SalesService>(
+      context, sales_settings_from(context->environment, realtime::test_hooks_enabled()));
+  service.route("POST", "/quote", [sales](const FunctionRequest& r, const http::RouteMatch&) { return quote(*sales, r); });
+  service.route("POST", "/activate", [sales](const FunctionRequest& r, const http::RouteMatch&) {
+    return functions::function_json(200, activation_json(activate(*sales, r)));
+  });
+  add_proof_routes(service, sales);
+  add_sales_list_routes(service, sales);
+  add_sales_document_routes(service, context);
+}
 
 }  // namespace calvora::sales

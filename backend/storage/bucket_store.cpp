@@ -12,7 +12,8 @@ namespace calvora::storage {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::array<BucketConfig, 2> kBuckets{{{kDownloadsBucket, true}, {kPrivateBucket, false}}};
+constexpr std::array<BucketConfig, 3> kBuckets{
+    {{kDownloadsBucket, true}, {kPrivateBucket, false}, {kRecordsBucket, false}}};
 }
 
 BucketStore::BucketStore(fs::path root) : root_(std::move(root)) {

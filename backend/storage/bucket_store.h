@@ -1,6 +1,7 @@
 // Buckets as folders under storage/ in the data folder. calvora-downloads is
 // public (its reseller/ folder holds version.json and the installers);
-// calvora is private and reached only through signed links.
+// calvora is private and reached only through signed links; reseller-records
+// is private too.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +19,8 @@ struct BucketConfig {
 
 inline constexpr std::string_view kDownloadsBucket = "calvora-downloads";
 inline constexpr std::string_view kPrivateBucket = "calvora";
+// Transfer receipts and invoices: private, served only by the reseller service to their owners.
+inline constexpr std::string_view kRecordsBucket = "reseller-records";
 
 class BucketStore {
  public:

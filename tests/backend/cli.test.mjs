@@ -82,7 +82,8 @@ describe('command line', () => {
     const again = await startServer({ dataDir: server.dataDir });
     try {
       assert.equal(again.jwtSecret, server.jwtSecret);
-      assert.equal(again.sql('SELECT count(*) AS n FROM cv_schema_migrations')[0].n, 3);
+      const [applied] = again.sql('SELECT count(*) AS n, max(version) AS v FROM cv_schema_migrations');
+      assert.equal(applied.n, applied.v);
     } finally {
       await again.stop();
     }

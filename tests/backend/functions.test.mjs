@@ -65,7 +65,7 @@ describe('functions', () => {
   test('unknown functions and routes are 404 "Route not found."', async () => {
     const cases = [
       ['GET', '/functions/v1/calvora-reseller/no-such-route'],
-      ['POST', '/functions/v1/calvora-reseller/activate'],
+      ['POST', '/functions/v1/calvora-reseller/activate/again'],
       ['GET', '/functions/v1/calvora-reseller'],
       ['POST', '/functions/v1/password-reset'],
       ['POST', '/functions/v1/password-reset/request'],

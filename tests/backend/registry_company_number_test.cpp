@@ -76,8 +76,10 @@ TEST(CompanyNumberRouting, RefusalsCarryTheirMessage) {
       {"12345678", kCountryCodeNeeded},
       {"FR84404833048", kInvalidNumber},        // wrong French VAT key
       {"FR83404833047", kInvalidNumber},        // SIREN inside fails
+      {"FR123", kInvalidNumber},                // too short to hold a SIREN
       {"DE 1366_95976", kInvalidNumber},        // not a number at all
       {"1A2345678", kInvalidNumber},
+      {"ZZ12345678", kInvalidCountryCode},      // not a country at all
       {"12345678901234567890123456789012345678901", kInvalidNumber},  // over the field's limit
   };
   for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // Licence sales from quote to invoice: the transfer receipts, the sales (one
 // row per activation request, written step by step so that an interrupted
-// activation resumes), and the gap-free yearly invoice sequence.
+// activation resumes), running totals per reseller (scope = its user id) and
+// for everyone (scope '*') so that lists and quotes never add up whole
+// tables, and the gap-free yearly invoice sequence.
 #pragma once
 
 #include <string_view>
@@ -37,10 +39,15 @@ CREATE TABLE cv_reseller_sales (
   invoice_no TEXT UNIQUE,
   invoice_object TEXT,
   pricing TEXT NOT NULL,
+  public_cents INTEGER NOT NULL,
+  net_cents INTEGER NOT NULL,
+  total_cents INTEGER NOT NULL,
+  public_excl_vat_cents INTEGER NOT NULL,
   accepted_at TEXT NOT NULL,
   activated_at TEXT,
   company_snapshot TEXT NOT NULL,
   license_payload TEXT NOT NULL DEFAULT '{}',
+  licence_basis TEXT NOT NULL DEFAULT '{}',
   credential_until TEXT,
   transfer_date TEXT NOT NULL,
   transfer_reference TEXT,
@@ -49,12 +56,24 @@ CREATE TABLE cv_reseller_sales (
   language TEXT NOT NULL DEFAULT 'en',
   proof_id TEXT NOT NULL UNIQUE REFERENCES cv_reseller_proofs(id),
   last_error TEXT,
+  team_mail_id TEXT,
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL
 );
-CREATE INDEX cv_reseller_sales_reseller ON cv_reseller_sales(reseller_id, created_at);
-CREATE INDEX cv_reseller_sales_created ON cv_reseller_sales(created_at);
-CREATE INDEX cv_reseller_sales_email ON cv_reseller_sales(email);
+CREATE INDEX cv_reseller_sales_reseller ON cv_reseller_sales(reseller_id, created_at, id);
+CREATE INDEX cv_reseller_sales_created ON cv_reseller_sales(created_at, id);
+CREATE INDEX cv_reseller_sales_email ON cv_reseller_sales(email, status);
+CREATE TABLE cv_reseller_sales_totals (
+  scope TEXT PRIMARY KEY,
+  recorded INTEGER NOT NULL DEFAULT 0,
+  active INTEGER NOT NULL DEFAULT 0,
+  public_cents INTEGER NOT NULL DEFAULT 0,
+  net_cents INTEGER NOT NULL DEFAULT 0,
+  total_cents INTEGER NOT NULL DEFAULT 0,
+  unreconciled INTEGER NOT NULL DEFAULT 0,
+  open_cents INTEGER NOT NULL DEFAULT 0,
+  public_excl_vat_cents INTEGER NOT NULL DEFAULT 0
+);
 CREATE TABLE cv_invoice_sequences (
   year INTEGER PRIMARY KEY,
   last_number INTEGER NOT NULL

@@ -1,0 +1,42 @@
+// Reseller companies as the review desk reads and changes them: the whole
+// list in one query (with each company's unconfirmed balance), one partner,
+// and the two kinds of change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/db/database.h"
+#include "backend/reseller/members.h"
+
+namespace calvora::reseller {
+
+// Credit limits an administrator may set, in cents (VAT included).
+constexpr std::int64_t kMinCreditLimitCents = 0;
+constexpr std::int64_t kMaxCreditLimitCents = 100'000'000;
+
+struct Partner {
+  Member member;
+  std::string account_email;   // the sign-in address: where the demo and the e-mails go
+  std::int64_t open_cents = 0;  // activations whose transfer Calvora has not confirmed yet
+};
+
+// Pending companies first, then the newest.
+nlohmann::json list_partners_json(db::Connection& c);
+std::optional<Partner> find_partner(db::Connection& c, const std::string& user_id);
+
+// The partner record of "/partners".
+nlohmann::json partner_json(const Partner& partner);
+
+// Both return false when the row changed since `expected_updated_at`.
+bool update_partner_status(db::Connection& c, const std::string& user_id, const std::string& status,
+                           const std::optional<std::string>& tax_mode, const std::string& expected_updated_at,
+                           const std::string& updated_at);
+// The limit is commercial terms, not the company's details: it leaves
+// updated_at alone, so a decision prepared in the same dialog still holds.
+bool update_credit_limit(db::Connection& c, const std::string& user_id, std::int64_t credit_limit_cents);
+
+}  // namespace calvora::reseller

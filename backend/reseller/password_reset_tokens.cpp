@@ -1,0 +1,61 @@
+#include "backend/reseller/password_reset_tokens.h"
+
+#include "backend/auth/crypto.h"
+#include "backend/db/timestamps.h"
+
+namespace calvora::reseller {
+
+namespace {
+
+constexpr db::Query kAccountByEmail{"reset_account_by_email", "SELECT id FROM auth_users WHERE email = ?1"};
+constexpr db::Query kInsertToken{
+    "reset_insert_token",
+    "INSERT INTO cv_password_resets (token_hash, user_id, created_at, expires_at) VALUES (?1, ?2, ?3, ?4)"};
+constexpr db::Query kLiveToken{
+    "reset_live_token",
+    "SELECT user_id FROM cv_password_resets WHERE token_hash = ?1 AND used_at IS NULL AND expires_at > ?2"};
+constexpr db::Query kRetireTokens{"reset_retire_tokens",
+                                  "UPDATE cv_password_resets SET used_at = ?2 WHERE user_id = ?1 AND used_at IS NULL"};
+constexpr db::Query kStorePassword{"reset_store_password",
+                                   "UPDATE auth_users SET password_hash = ?2, updated_at = ?3 WHERE id = ?1"};
+
+}  // namespace
+
+bool is_reset_token(std::string_view token) {
+  if (token.size() != 2 * kResetTokenBytes) return false;
+  for (const auto c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> account_id_by_email(db::Connection& c, const std::string& email) {
+  const auto row = c.query_one(kAccountByEmail, {email});
+  if (!row) return std::nullopt;
+  return row->text("id");
+}
+
+std::string issue_reset_token(db::Connection& c, const std::string& user_id,
+                              std::chrono::system_clock::time_point now, std::chrono::seconds lifetime) {
+  auto token = auth::random_hex(kResetTokenBytes);
+  c.execute(kInsertToken, {auth::sha256_hex(token), user_id, db::time_text(now), db::time_text(now + lifetime)});
+  return token;
+}
+
+std::optional<std::string> consume_reset_token(db::Connection& c, std::string_view token,
+                                               std::chrono::system_clock::time_point now) {
+  if (!is_reset_token(token)) return std::nullopt;
+  const auto stamp = db::time_text(now);
+  const auto row = c.query_one(kLiveToken, {auth::sha256_hex(token), stamp});
+  if (!row) return std::nullopt;
+  auto user_id = row->text("user_id");
+  c.execute(kRetireTokens, {user_id, stamp});
+  return user_id;
+}
+
+void store_password_hash(db::Connection& c, const std::string& user_id, const std::string& password_hash,
+                         std::chrono::system_clock::time_point now) {
+  c.execute(kStorePassword, {user_id, password_hash, db::time_text(now)});
+}
+
+}  // namespace calvora::reseller

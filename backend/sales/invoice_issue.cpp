@@ -1,0 +1,154 @@
+#include "backend/sales/invoice_issue.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "backend/db/timestamps.h"
+#include "backend/invoice/invoice_pdf.h"
+#include "backend/invoice/invoice_text.h"
+
+namespace calvora::sales {
+
+namespace {
+
+constexpr const char* kInvoiceFolder = "invoices/";
+constexpr std::size_t kMaxInvoiceNumberLength = 40;
+constexpr std::size_t kDateLength = 10;  // YYYY-MM-DD
+constexpr std::int64_t kFrenchVatBps = 2000;
+constexpr const char* kLicenceTerm = "12 months";
+
+std::string text_of(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return {};
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::int64_t cents_of(const nlohmann::json& pricing, const char* key) {
+  const auto found = pricing.find(key);
+  if (found == pricing.end() || !found->is_number_integer()) {
+    throw std::runtime_error(std::string("sale pricing has no integer ") + key);
+  }
+  return found->get<std::int64_t>();
+}
+
+invoice::InvoiceParty buyer_of(const nlohmann::json& company) {
+  invoice::InvoiceParty buyer;
+  buyer.name = text_of(company, "legal_name");
+  buyer.address_lines.push_back(text_of(company, "address"));
+  auto town = text_of(company, "postal_code");
+  const auto city = text_of(company, "city");
+  if (!town.empty() && !city.empty()) town += " ";
+  buyer.address_lines.push_back(town + city);
+  buyer.country = text_of(company, "country");
+  buyer.vat_number = text_of(company, "tax_number");
+  buyer.registration = text_of(company, "company_number");
+  buyer.email = text_of(company, "email");
+  return buyer;
+}
+
+std::string kind_words(const std::string& kind, bool french) {
+  if (kind == "renewal") return french ? "renouvellement" : "renewal";
+  if (kind == "upgrade") return french ? "montée en gamme" : "upgrade";
+  return french ? "nouvelle licence" : "new licence";
+}
+
+std::string plan_name(const reseller::ResellerContext& context, const std::string& plan) {
+  const auto& catalog = context.settings.catalog;
+  if (catalog.is_object() && catalog.contains(plan) && catalog[plan].contains("name") &&
+      catalog[plan]["name"].is_string()) {
+    return catalog[plan]["name"].get<std::string>();
+  }
+  return plan;
+}
+
+std::string line_description(const reseller::ResellerContext& context, const nlohmann::json& sale, bool french) {
+  const auto customer = text_of(sale, "first_name") + " " + text_of(sale, "last_name");
+  const auto plan = plan_name(context, text_of(sale, "plan"));
+  const auto kind = kind_words(text_of(sale, "kind"), french);
+  if (french) {
+    return "Licence Calvora " + plan + ", 12 mois, " + kind + ", client " + customer + " (" + text_of(sale, "email") +
+           ")";
+  }
+  return "Calvora " + plan + " licence, " + kLicenceTerm + ", " + kind + ", customer " + customer + " (" +
+         text_of(sale, "email") + ")";
+}
+
+std::string payment_note(const nlohmann::json& sale, bool french) {
+  const auto transfer = sale.value("transfer", nlohmann::json::object());
+  const auto date = text_of(transfer, "date");
+  if (date.empty()) return {};
+  auto note = (french ? "Virement bancaire du " : "Bank transfer of ") + date;
+  if (const auto reference = text_of(transfer, "reference"); !reference.empty()) {
+    note += (french ? ", référence " : ", reference ") + reference;
+  }
+  return note;
+}
+
+}  // namespace
+
+std::string invoice_object_path(const std::string& invoice_no) {
+  bool plausible = !invoice_no.empty() && invoice_no.size() <= kMaxInvoiceNumberLength && invoice_no.front() != '-';
+  for (const char c : invoice_no) {
+    plausible = plausible && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+  }
+  if (!plausible) throw std::runtime_error("not an invoice number: \"" + invoice_no + "\"");
+  return std::string(kInvoiceFolder) + invoice_no + ".pdf";
+}
+
+invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& context,
+                                               const invoice::MakerSettings& maker,
+                                               const nlohmann::json& sale) {
+  invoice::InvoiceDocument document;
+  document.number = text_of(sale, "invoice_no");
+  invoice_object_path(document.number);  // refuses a record without a usable number
+  document.language = text_of(sale, "language") == "fr" ? "fr" : "en";
+  const bool french = document.language == "fr";
+  const auto activated = text_of(sale, "activated_at");
+  document.issue_date = (activated.size() >= kDateLength ? activated : db::now_text()).substr(0, kDateLength);
+  document.seller = maker.party;
+  document.bank_details = maker.bank_details();
+  document.buyer = buyer_of(sale.value("company_snapshot", nlohmann::json::object()));
+
+  const auto pricing = sale.value("pricing", nlohmann::json::object());
+  const auto treatment = invoice::treatment_from_mode(text_of(pricing, "tax_mode"));
+  if (!treatment) throw std::runtime_error("sale pricing has no known tax_mode");
+  document.treatment = *treatment;
+  document.total_cents = cents_of(pricing, "total_cents");
+  document.vat_cents = cents_of(pricing, "vat_cents");
+  // The amount due is the authority: the excluding-VAT figure is what remains of
+  // it after VAT, so the three printed totals always add up.
+  document.excl_vat_cents = document.total_cents - document.vat_cents;
+  document.vat_rate_bps = *treatment == invoice::TaxTreatment::france_vat ? kFrenchVatBps : 0;
+  document.lines.push_back(
+      {line_description(context, sale, french), 1, document.excl_vat_cents, document.excl_vat_cents});
+  document.payment_note = payment_note(sale, french);
+  return document;
+}
+
+std::string store_sale_invoice(reseller::ResellerContext& context, const nlohmann::json& sale_record) {
+  if (!context.buckets) throw std::runtime_error("no storage for invoices");
+  invoice::MakerSettings maker;
+  try {
+    maker = invoice::maker_settings_from(context.environment);
+  } catch (const std::invalid_argument& error) {
+    throw std::runtime_error(error.what());
+  }
+  const auto document = sale_invoice_document(context, maker, sale_record);
+  const auto path = invoice_object_path(document.number);
+  context.buckets->put(storage::kRecordsBucket, path, invoice::render_invoice_pdf(document));
+  return path;
+}
+
+std::optional<std::string> read_sale_invoice(reseller::ResellerContext& context, const std::string& object_path) {
+  if (!context.buckets) return std::nullopt;
+  const auto file = context.buckets->locate(storage::kRecordsBucket, object_path);
+  if (!file) return std::nullopt;
+  std::ifstream in(*file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in && !in.eof()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+}  // namespace calvora::sales

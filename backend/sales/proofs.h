@@ -1,0 +1,31 @@
+// Transfer receipts: recognised by their first bytes, stored privately under
+// ids we generate, attached to at most one sale.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend/db/database.h"
+
+namespace calvora::sales {
+
+// "application/pdf", "image/png" or "image/jpeg" by the file's signature; nullopt otherwise.
+std::optional<std::string> sniff_proof_type(std::string_view bytes);
+
+// A sale id or proof id as this service issues them: a lower-case UUID.
+bool valid_reference(std::string_view id);
+
+struct Proof {
+  std::string id;
+  std::string reseller_id;
+  std::string content_type;
+  std::string object_path;
+  std::optional<std::string> sale_id;
+};
+
+std::optional<Proof> find_proof(db::Connection& c, const std::string& id);
+// Throws db::DatabaseError (constraint) when the proof is already attached.
+void attach_proof(db::Connection& c, const std::string& proof_id, const std::string& sale_id);
+
+}  // namespace calvora::sales

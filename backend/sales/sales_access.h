@@ -1,0 +1,25 @@
+// Who may sell and who may read sales.
+//
+//   route              anonymous  no member  pending  active*  suspended  admin
+//   POST /quote          401        403        403      yes      403        403
+//   POST /proof          401        403        403      yes      403        403
+//   POST /activate       401        403        403      yes      403        403
+//   GET  /proof/<id>     401        403        own      own      own        yes
+//   GET  /sales          401        403        own      own      own        all
+//   PUT  /payment        401        403        403      403      403        yes
+//
+// * active with tax details approved (a tax mode set by Calvora).
+#pragma once
+
+#include "backend/reseller/access.h"
+
+namespace calvora::sales {
+
+// An active reseller whose tax treatment Calvora has approved; throws otherwise.
+reseller::Caller selling_caller(db::Connection& c, const functions::FunctionRequest& request);
+// An administrator, or a reseller with a member row.
+reseller::Caller sales_reader(db::Connection& c, const functions::FunctionRequest& request);
+// An administrator.
+reseller::Caller admin_caller(db::Connection& c, const functions::FunctionRequest& request);
+
+}  // namespace calvora::sales

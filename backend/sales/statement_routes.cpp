@@ -1,0 +1,58 @@
+#include "backend/sales/statement_routes.h"
+
+#include "backend/http/api_error.h"
+#include "backend/sales/sale_record.h"
+#include "backend/sales/sales_access.h"
+#include "backend/sales/statement.h"
+
+namespace calvora::sales {
+
+namespace {
+
+constexpr const char* kChooseStatementMonth = "Choose a valid statement month.";
+
+// A sale belongs to the month of its invoice, or of its recording while it has none.
+constexpr db::Query kMonthSales{
+    "sales_statement_all",
+    "SELECT id, reseller_id, first_name, last_name, email, plan, kind, status, payment_status, step,"
+    " invoice_no, pricing, accepted_at, activated_at, company_snapshot, license_payload, credential_until,"
+    " transfer_date, transfer_reference, declaration, proof_id, last_error, created_at FROM cv_reseller_sales"
+    " WHERE COALESCE(activated_at, created_at) >= ?1 AND COALESCE(activated_at, created_at) < ?2"
+    " ORDER BY COALESCE(activated_at, created_at), id"};
+constexpr db::Query kResellerMonthSales{
+    "sales_statement_reseller",
+    "SELECT id, reseller_id, first_name, last_name, email, plan, kind, status, payment_status, step,"
+    " invoice_no, pricing, accepted_at, activated_at, company_snapshot, license_payload, credential_until,"
+    " transfer_date, transfer_reference, declaration, proof_id, last_error, created_at FROM cv_reseller_sales"
+    " WHERE reseller_id = ?3 AND COALESCE(activated_at, created_at) >= ?1"
+    " AND COALESCE(activated_at, created_at) < ?2"
+    " ORDER BY COALESCE(activated_at, created_at), id"};
+
+using functions::FunctionRequest;
+
+http::Response statement(reseller::ResellerContext& context, const FunctionRequest& request) {
+  const auto month_field = request.query.find("month");
+  const auto month =
+      parse_statement_month(month_field == request.query.end() ? std::string_view() : month_field->second);
+  std::vector<nlohmann::json> sales;
+  context.database.transaction([&](db::Connection& c) {
+    const auto caller = sales_reader(c, request);
+    if (!month) throw http::ApiError(http::ErrorKind::bad_request, kChooseStatementMonth);
+    const auto rows = caller.user.is_admin ? c.query(kMonthSales, {month->from, month->until})
+                                           : c.query(kResellerMonthSales, {month->from, month->until, caller.user.id});
+    for (const auto& row : rows) sales.push_back(sale_json(row));
+  });
+  auto reply = http::Response::text(200, "text/csv; charset=utf-8", statement_csv(sales));
+  reply.headers.set("content-disposition", "attachment; filename=\"Calvora-statement-" + month->label + ".csv\"");
+  return reply;
+}
+
+}  // namespace
+
+void add_statement_routes(functions::FunctionService& service, std::shared_ptr<reseller::ResellerContext> context) {
+  service.route("GET", "/statement", [context](const FunctionRequest& r, const http::RouteMatch&) {
+    return statement(*context, r);
+  });
+}
+
+}  // namespace calvora::sales

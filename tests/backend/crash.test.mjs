@@ -1,0 +1,130 @@
+// kill -9 in the middle of a stream of activations, and crashes injected at
+// each step: after a restart every acknowledged activation is there, the
+// invoice numbers have no gap, unfinished sales resume, the database is sound.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { startSalesServer, makeReseller, prepareActivation, activate, call } from './sales_helpers.mjs';
+
+const STREAM_SALES = 24;
+const IN_FLIGHT = 4;
+const KILL_AFTER_ACKNOWLEDGED = 8;
+// Bodies are prepared before the stream; without a volume rate their quoted amounts stay due.
+const FLAT_PRICES = { CALVORA_VOLUME_THRESHOLD: '1000000' };
+
+async function kill9(server) {
+  if (!server.alive()) return;
+  const exited = new Promise((r) => server.child.once('exit', r));
+  server.child.kill('SIGKILL');
+  await exited;
+}
+
+async function waitForExit(server, timeout = 15000) {
+  if (!server.alive()) return;
+  await Promise.race([
+    new Promise((r) => server.child.once('exit', r)),
+    new Promise((_, reject) => setTimeout(() => reject(new Error('server did not exit')), timeout)),
+  ]);
+}
+
+function checkNumbering(server) {
+  const numbers = server.sql("SELECT invoice_no FROM cv_reseller_sales WHERE invoice_no IS NOT NULL ORDER BY invoice_no")
+    .map((r) => Number(r.invoice_no.slice(-6)));
+  const [sequence] = server.sql('SELECT COALESCE(MAX(last_number), 0) AS n FROM cv_invoice_sequences');
+  assert.deepEqual(numbers, Array.from({ length: sequence.n }, (_, i) => i + 1));
+  return numbers.length;
+}
+
+function checkIntegrity(server) {
+  assert.deepEqual(server.sql('PRAGMA integrity_check'), [{ integrity_check: 'ok' }]);
+}
+
+// Resumes every unfinished sale of this reseller; all end active.
+async function resumeAll(server, reseller) {
+  const unfinished = server.sql(`SELECT id FROM cv_reseller_sales WHERE status='processing' AND reseller_id='${reseller.userId}'`);
+  for (const { id } of unfinished) {
+    const reply = await activate(server, reseller.token, { id });
+    assert.equal(reply.status, 200, JSON.stringify(reply.json));
+    assert.equal(reply.json.sale.status, 'active');
+  }
+  return unfinished.length;
+}
+
+describe('kill -9 during a stream of activations', () => {
+  test('loses no acknowledged activation and leaves resumable sales', async () => {
+    let server = await startSalesServer({ env: FLAT_PRICES });
+    const dataDir = server.dataDir;
+    try {
+      const reseller = await makeReseller(server, { taxMode: 'export', creditLimit: 1e9 });
+      const bodies = [];
+      for (let i = 0; i < STREAM_SALES; i += 1) bodies.push(await prepareActivation(server, reseller));
+      const acknowledged = [];
+      let next = 0;
+      let killed = null;
+      const worker = async () => {
+        while (next < bodies.length && !killed) {
+          const body = bodies[next++];
+          try {
+            const reply = await activate(server, reseller.token, body);
+            if (reply.status === 200) acknowledged.push(body.id);
+            else if (!killed) throw new Error(`activation refused: ${JSON.stringify(reply.json)}`);
+          } catch (error) {
+            if (!killed) throw error;  // only a connection cut by the kill is expected
+          }
+          if (acknowledged.length >= KILL_AFTER_ACKNOWLEDGED && !killed) killed = kill9(server);
+        }
+      };
+      await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
+      await killed;
+      assert.ok(acknowledged.length >= KILL_AFTER_ACKNOWLEDGED);
+
+      server = await startSalesServer({ dataDir, env: FLAT_PRICES });
+      checkIntegrity(server);
+      for (const id of acknowledged) {
+        assert.deepEqual(server.sql(`SELECT status FROM cv_reseller_sales WHERE id='${id}'`), [{ status: 'active' }], id);
+      }
+      checkNumbering(server);
+      await resumeAll(server, reseller);
+      const issued = checkNumbering(server);
+      const recorded = server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_sales WHERE reseller_id='${reseller.userId}'`)[0].n;
+      assert.equal(issued, recorded);
+      // The totals the list reads agree with the rows.
+      const list = await call(server, reseller.token, 'GET', '/sales');
+      assert.equal(list.json.count, recorded);
+      assert.equal(list.json.summary.sales, recorded);
+      checkIntegrity(server);
+    } finally {
+      await server.stop();
+    }
+  });
+});
+
+const CRASH_STEPS = [
+  { step: 'account', left: 'recorded' },
+  { step: 'invoice_number', left: 'licensed' },
+  { step: 'invoice_pdf', left: 'numbered' },
+  { step: 'finish', left: 'invoiced' },
+];
+
+describe('a crash injected at each step', () => {
+  for (const c of CRASH_STEPS) {
+    test(`at ${c.step}: the sale resumes after the restart`, async () => {
+      let server = await startSalesServer({ env: { CALVORA_TEST_CRASH_STEP: c.step } });
+      const dataDir = server.dataDir;
+      try {
+        const reseller = await makeReseller(server);
+        const body = await prepareActivation(server, reseller);
+        await assert.rejects(activate(server, reseller.token, body));
+        await waitForExit(server);
+        server = await startSalesServer({ dataDir });
+        checkIntegrity(server);
+        assert.deepEqual(server.sql(`SELECT status, step FROM cv_reseller_sales WHERE id='${body.id}'`), [{ status: 'processing', step: c.left }]);
+        assert.equal(await resumeAll(server, reseller), 1);
+        assert.equal(checkNumbering(server), 1);
+        // The account made before the crash is not made twice.
+        assert.equal(server.sql(`SELECT COUNT(*) AS n FROM auth_users WHERE email='${body.email}'`)[0].n, 1);
+      } finally {
+        await server.stop();
+      }
+    });
+  }
+});

@@ -1,0 +1,82 @@
+#!/usr/bin/env node
+// Figures of the reseller service with 10,000 partner companies stored:
+//  - GET /me as a reseller (its member row, its product account, the catalogue);
+//  - GET /partners as an administrator (the whole list in one reply).
+// Requests per second and p99 under 64 keep-alive connections, with wrk, on
+// loopback; every run is bounded in time.
+// Usage: node tests/backend/reseller_bench.mjs [--seconds N] [--rounds N] [--partners N]
+import { execFileSync } from 'node:child_process';
+import { startDeskServer, signIn, signUp, call, profile, ADMIN_EMAIL, SERVICE } from './partners_helpers.mjs';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(`--${name}`);
+  return i >= 0 ? Number(args[i + 1]) : fallback;
+};
+const SECONDS = option('seconds', 8);
+const ROUNDS = option('rounds', 3);
+const PARTNERS = option('partners', 10000);
+const CONNECTIONS = 64;
+const WRK_THREADS = 2;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function wrk(url, headers) {
+  const headerArgs = Object.entries(headers).flatMap(([k, v]) => ['-H', `${k}: ${v}`]);
+  const out = execFileSync('wrk', [`-t${WRK_THREADS}`, `-c${CONNECTIONS}`, `-d${SECONDS}s`, '--timeout', '30s',
+    '--latency', ...headerArgs, url], { encoding: 'utf8' });
+  const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)[1]);
+  const [, value, unit] = /99%\s+([\d.]+)(us|ms|s)/.exec(out);
+  const p99ms = Number(value) * { us: 0.001, ms: 1, s: 1000 }[unit];
+  const errors = /Non-2xx or 3xx responses: (\d+)/.exec(out);
+  if (errors) throw new Error(`${url}: ${errors[1]} failed replies`);
+  const socketErrors = /Socket errors: (.*)/.exec(out);
+  if (socketErrors) throw new Error(`${url}: socket errors ${socketErrors[1]}`);
+  return { rps, p99ms };
+}
+
+// Partners written straight into the database, in one statement per table.
+function seedPartners(server, count) {
+  const company = profile();
+  const profileSql = `json_object(${Object.keys(company).map((k) =>
+    `'${k}', ${k === 'legal_name' ? "printf('Bench Company %05d SAS', i)" : `'${company[k]}'`}`).join(', ')})`;
+  const series = `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})`;
+  const stamp = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now', printf('-%d seconds', i))";
+  server.sql(`${series} INSERT INTO auth_users (id, email, password_hash, user_metadata, email_confirmed_at, created_at, updated_at)`
+    + ` SELECT printf('bench-%05d', i), printf('bench.%05d@example.com', i), 'no sign-in', '{}', ${stamp}, ${stamp}, ${stamp} FROM n`);
+  server.sql(`${series} INSERT INTO cv_reseller_members (user_id, status, profile, registry, language, discount_bps,`
+    + ' commission_bps, credit_limit_cents, tax_mode, created_at, updated_at)'
+    + ` SELECT printf('bench-%05d', i), CASE WHEN i % 10 = 0 THEN 'pending' ELSE 'active' END, ${profileSql},`
+    + ` '{"source":"EU VIES","legal_name":"Bench","tax_number":"FR40303265045"}', 'en', 3200, 0, 300000,`
+    + ` CASE WHEN i % 10 = 0 THEN NULL ELSE 'france_vat' END, ${stamp}, ${stamp} FROM n`);
+}
+
+const server = await startDeskServer({ CALVORA_ACCESS_LOG: 'false' });
+try {
+  seedPartners(server, PARTNERS);
+  const admin = await signIn(server, ADMIN_EMAIL);
+  const reseller = await signUp(server, 'bench-reseller');
+  const registered = await call(server, reseller.token, 'POST', '/register', {
+    profile: profile(), authorized: true, lookup_number: '', lookup_country: '', language: 'en',
+  });
+  if (registered.status !== 200) throw new Error(`registration failed: ${JSON.stringify(registered.body)}`);
+  const list = await call(server, admin.token, 'GET', '/partners');
+  if (list.body.partners.length !== PARTNERS + 1) throw new Error(`expected ${PARTNERS + 1} partners`);
+  const bytes = JSON.stringify(list.body).length;
+
+  const routes = [
+    ['GET /me', `${server.url}${SERVICE}/me`, reseller.token],
+    ['GET /partners', `${server.url}${SERVICE}/partners`, admin.token],
+  ];
+  for (const [name, url, token] of routes) {
+    const runs = [];
+    for (let round = 0; round < ROUNDS; round += 1) runs.push(wrk(url, { apikey: server.key, Authorization: `Bearer ${token}` }));
+    const rps = median(runs.map((r) => r.rps));
+    const p99 = median(runs.map((r) => r.p99ms));
+    console.log(`${name.padEnd(14)} ${rps.toFixed(0)} req/s, p99 ${p99.toFixed(2)} ms`
+      + ` (median of ${ROUNDS} rounds of ${SECONDS} s, ${CONNECTIONS} connections, ${PARTNERS} partners stored)`);
+  }
+  console.log(`GET /partners reply: ${(bytes / 1e6).toFixed(2)} MB of JSON for ${PARTNERS + 1} partners`);
+} finally {
+  await server.stop();
+}

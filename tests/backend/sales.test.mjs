@@ -1,0 +1,112 @@
+// One sale per activation id whatever the concurrency; the sales list, its
+// pages and summary; payment decisions.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import {
+  startSalesServer, makeReseller, adminSession, call, prepareActivation, activate,
+} from './sales_helpers.mjs';
+
+const CONCURRENT_REQUESTS = 50;
+
+describe('sales', () => {
+  let server;
+  // More receipts in a day than the default allowance: the paging test records 52 sales.
+  before(async () => { server = await startSalesServer({ env: { CALVORA_PROOF_DAILY_LIMIT: '1000' } }); });
+  after(() => server.stop());
+
+  test(`${CONCURRENT_REQUESTS} concurrent activations with one id make one sale and one invoice number`, async () => {
+    const reseller = await makeReseller(server);
+    const body = await prepareActivation(server, reseller);
+    const before = server.sql('SELECT COALESCE(MAX(last_number), 0) AS n FROM cv_invoice_sequences')[0].n;
+    const replies = await Promise.all(Array.from({ length: CONCURRENT_REQUESTS }, () => activate(server, reseller.token, body)));
+    for (const reply of replies) assert.equal(reply.status, 200, JSON.stringify(reply.json));
+    assert.equal(new Set(replies.map((r) => r.json.sale.invoice_no)).size, 1);
+    assert.equal(server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_sales WHERE id='${body.id}'`)[0].n, 1);
+    assert.equal(server.sql('SELECT MAX(last_number) AS n FROM cv_invoice_sequences')[0].n, before + 1);
+    assert.equal(server.sql(`SELECT COUNT(*) AS n FROM auth_users WHERE email='${body.email}'`)[0].n, 1);
+    assert.equal(server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_notifications WHERE kind='activation' AND payload LIKE '%${body.email}%'`)[0].n, 1);
+
+    // The same id with another body is refused, and the sale is untouched.
+    const cases = [{ last_name: 'Someone' }, { plan: 'pro' }, { transfer_date: '2020-01-01' }];
+    for (const change of cases) {
+      const refused = await activate(server, reseller.token, { ...body, ...change });
+      assert.equal(refused.status, 409);
+      assert.equal(refused.json.error,
+        'This activation reference was already used for a different request. Resume the original sale from Sales.');
+    }
+    // Another reseller cannot take the id over.
+    const other = await makeReseller(server);
+    const stolen = { ...(await prepareActivation(server, other)), id: body.id };
+    assert.equal((await activate(server, other.token, stolen)).status, 409);
+    const [row] = server.sql(`SELECT last_name, plan, reseller_id FROM cv_reseller_sales WHERE id='${body.id}'`);
+    assert.deepEqual(row, { last_name: 'Curie', plan: 'start', reseller_id: reseller.userId });
+  });
+
+  test('pages of 50, newest first, with a summary of everything visible', async () => {
+    const reseller = await makeReseller(server, { taxMode: 'export', creditLimit: 100000000 });
+    const ids = [];
+    for (let i = 0; i < 52; i += 1) {
+      const reply = await activate(server, reseller.token, await prepareActivation(server, reseller));
+      assert.equal(reply.status, 200, JSON.stringify(reply.json));
+      ids.push(reply.json.sale.id);
+    }
+    const first = await call(server, reseller.token, 'GET', '/sales?page=0');
+    const second = await call(server, reseller.token, 'GET', '/sales?page=1');
+    assert.equal(first.json.count, 52);
+    assert.equal(first.json.sales.length, 50);
+    assert.equal(second.json.sales.length, 2);
+    assert.deepEqual([...first.json.sales, ...second.json.sales].map((s) => s.id), [...ids].reverse());
+    // 5th sale of the quarter on: 65 % instead of 68 % of 990.00 €.
+    const nets = [...ids].map((id) => [...first.json.sales, ...second.json.sales].find((s) => s.id === id).pricing);
+    assert.deepEqual(nets.slice(0, 4).map((p) => p.net_cents), [67320, 67320, 67320, 67320]);
+    assert.deepEqual(nets.slice(4, 6).map((p) => [p.net_cents, p.volume_bonus_bps, p.volume_cents]), [[64350, 300, 2970], [64350, 300, 2970]]);
+    const net = nets.reduce((sum, p) => sum + p.net_cents, 0);
+    assert.deepEqual(first.json.summary, {
+      sales: 52, public_cents: 52 * 118800, net_cents: net, margin_cents: 52 * 99000 - net, calvora_cents: net, unreconciled: 52,
+    });
+
+    const admin = await adminSession(server);
+    const all = await call(server, admin.token, 'GET', '/sales?page=0');
+    assert.equal(all.status, 200);
+    assert.ok(all.json.count >= 52);
+    assert.ok(all.json.summary.sales >= 52);
+    const someoneElse = await makeReseller(server);
+    const empty = await call(server, someoneElse.token, 'GET', '/sales');
+    assert.deepEqual(empty.json, { sales: [], count: 0, summary: { sales: 0, public_cents: 0, net_cents: 0, margin_cents: 0, calvora_cents: 0, unreconciled: 0 } });
+
+    for (const page of ['-1', 'abc', '1.5']) {
+      const bad = await call(server, reseller.token, 'GET', `/sales?page=${page}`);
+      assert.equal(bad.status, 400, page);
+      assert.equal(bad.json.error, 'Choose a valid sales page.');
+    }
+    assert.equal((await call(server, null, 'GET', '/sales')).status, 401);
+  });
+
+  test('payment decisions: administrators only, active sales only', async () => {
+    const reseller = await makeReseller(server);
+    const sale = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
+    const admin = await adminSession(server);
+    server.sql(`INSERT INTO cv_reseller_sales (id, reseller_id, request_digest, first_name, last_name, email, plan, kind,
+      pricing, public_cents, public_excl_vat_cents, net_cents, total_cents, accepted_at, company_snapshot, transfer_date,
+      declaration, terms_version, proof_id, created_at, updated_at)
+      SELECT '${randomUUID()}', reseller_id, 'x', 'A', 'B', 'a@b.example', 'start', 'new', '{}', 0, 0, 0, 0, accepted_at,
+      '{}', transfer_date, '{}', '2025-01', '${randomUUID()}', created_at, updated_at FROM cv_reseller_sales WHERE id='${sale.id}'`);
+    const [processing] = server.sql(`SELECT id FROM cv_reseller_sales WHERE status='processing' AND reseller_id='${reseller.userId}'`);
+    const cases = [
+      { token: null, body: { id: sale.id, status: 'received' }, status: 401, error: 'Sign in to your reseller account.' },
+      { token: reseller.token, body: { id: sale.id, status: 'received' }, status: 403, error: 'Calvora access required.' },
+      { token: admin.token, body: { id: sale.id, status: 'paid' }, status: 400, error: 'Invalid payment review.' },
+      { token: admin.token, body: { id: sale.id, status: 'proof_received' }, status: 400, error: 'Invalid payment review.' },
+      { token: admin.token, body: { id: 'x', status: 'received' }, status: 400, error: 'Invalid payment review.' },
+      { token: admin.token, body: { id: randomUUID(), status: 'received' }, status: 404, error: 'Sale not found.' },
+      { token: admin.token, body: { id: processing.id, status: 'received' }, status: 409, error: 'The licence activation is not complete.' },
+    ];
+    for (const c of cases) {
+      const reply = await call(server, c.token, 'PUT', '/payment', c.body);
+      assert.equal(reply.status, c.status, JSON.stringify(c.body));
+      assert.equal(reply.json.error, c.error, JSON.stringify(c.body));
+    }
+    assert.equal(server.sql(`SELECT payment_status FROM cv_reseller_sales WHERE id='${sale.id}'`)[0].payment_status, 'proof_received');
+  });
+});
