@@ -45,3 +45,11 @@ if (wanted("brand_kit")) {
   const { bench_brand_kit } = await import("./brand_kit.mjs");
   await bench_brand_kit({ page_dist });
 }
+// The reseller service's figures: GET /me and GET /partners with 10,000 partners; POST /quote and
+// GET /sales with 100,000 sales, activations end to end; invoice render time per page; realtime fan-out.
+const backend_env = { ...process.env, CALVORA_BACKEND_BIN: process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend") };
+for (const [name, script] of [["reseller", "tests/backend/reseller_bench.mjs"], ["sales", "tests/backend/sales_bench.mjs"],
+  ["realtime", "tests/backend/realtime_bench.mjs"]]) {
+  if (wanted(name)) execFileSync(process.execPath, [script], { stdio: "inherit", env: backend_env });
+}
+if (wanted("invoice")) execFileSync(join(build, "backend/backend_invoice_render_bench"), ["200"], { stdio: "inherit" });
