@@ -22,13 +22,14 @@ const LINK = /(http:\/\/\S+\/reset-password\?token=([0-9a-f]{64}))\r?\n/;
 const mailsTo = async (server, email) => (await server.outbox()).filter((m) => m.text.includes(`To: ${email}`));
 
 async function linkFor(server, email, lang = 'en') {
-  const before = (await mailsTo(server, email)).length;
+  // Outbox files of the same millisecond sort in no particular order: the new one is the one not seen before.
+  const before = new Set((await mailsTo(server, email)).map((m) => m.name));
   const reply = await resetCall(server, { action: 'request', email, lang });
   assert.equal(reply.status, 200);
-  const mails = await mailsTo(server, email);
-  assert.equal(mails.length, before + 1, 'one new e-mail');
-  const [, url, token] = LINK.exec(mails.at(-1).text);
-  return { url, token, mail: mails.at(-1) };
+  const fresh = (await mailsTo(server, email)).filter((m) => !before.has(m.name));
+  assert.equal(fresh.length, 1, 'one new e-mail');
+  const [, url, token] = LINK.exec(fresh[0].text);
+  return { url, token, mail: fresh[0] };
 }
 
 const tokenOf = (url) => new URL(url).searchParams.get('token');
