@@ -83,7 +83,10 @@ export async function bench_signin({ page_dist, backend_bin }) {
   const sizes = app_js_sizes(page_dist);
   console.log(`app.js: ${kib(sizes.raw)} raw, ${kib(sizes.brotli)} Brotli (quality 11) = ${ratio(sizes.brotli, sizes.raw)} of raw`);
 
-  const { backend, skip } = await backend_for_journeys({ bin: backend_bin });
+  // Twenty sign-ins of one account in a minute are what the rate limits exist to stop; the bench lifts them.
+  const { backend, skip } = await backend_for_journeys({
+    bin: backend_bin, env: { CALVORA_AUTH_SIGN_IN_LIMIT: "0", CALVORA_AUTH_CLIENT_LIMIT: "0" },
+  });
   if (skip) {
     console.log(`sign-in to frame: skipped (${skip})`);
     return { sizes };
