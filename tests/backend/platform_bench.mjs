@@ -6,17 +6,13 @@
 //    as many threads as the server's handler pool).
 // Loopback only; every loop is bounded in time. Needs wrk and nginx (Debian).
 // Usage: node tests/backend/platform_bench.mjs [--seconds N] [--rounds N]
+import { option, median, wrk_figures } from './bench_common.mjs';
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtemp, writeFile, mkdir, rm, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { startServer, BACKEND_BIN } from './server.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(`--${name}`);
-  return i >= 0 ? Number(args[i + 1]) : fallback;
-};
 const SECONDS = option('seconds', 8);
 const ROUNDS = option('rounds', 3);
 const CONNECTIONS = 64;
@@ -24,14 +20,11 @@ const HANDLER_THREADS = 2;
 const SIGN_IN_CONCURRENCY = 4;
 const HASH_BENCH = resolve(dirname(BACKEND_BIN), 'backend_password_hash_bench');
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function wrk(url, headers = {}) {
   const headerArgs = Object.entries(headers).flatMap(([k, v]) => ['-H', `${k}: ${v}`]);
   const out = execFileSync('wrk', ['-t2', `-c${CONNECTIONS}`, `-d${SECONDS}s`, '--latency', ...headerArgs, url], { encoding: 'utf8' });
-  const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)[1]);
-  const [, value, unit] = /99%\s+([\d.]+)(us|ms|s)/.exec(out);
-  const p99ms = Number(value) * { us: 0.001, ms: 1, s: 1000 }[unit];
+  const { rps, p99ms } = wrk_figures(out);
   const errors = /Non-2xx or 3xx responses: (\d+)/.exec(out);
   if (errors) throw new Error(`${url}: ${errors[1]} failed replies`);
   return { rps, p99ms };

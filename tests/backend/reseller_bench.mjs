@@ -5,29 +5,22 @@
 // Requests per second and p99 under 64 keep-alive connections, with wrk, on
 // loopback; every run is bounded in time.
 // Usage: node tests/backend/reseller_bench.mjs [--seconds N] [--rounds N] [--partners N]
+import { option, median, wrk_figures } from './bench_common.mjs';
 import { execFileSync } from 'node:child_process';
 import { startDeskServer, signIn, signUp, call, profile, ADMIN_EMAIL, SERVICE } from './partners_helpers.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(`--${name}`);
-  return i >= 0 ? Number(args[i + 1]) : fallback;
-};
 const SECONDS = option('seconds', 8);
 const ROUNDS = option('rounds', 3);
 const PARTNERS = option('partners', 10000);
 const CONNECTIONS = 64;
 const WRK_THREADS = 2;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 function wrk(url, headers) {
   const headerArgs = Object.entries(headers).flatMap(([k, v]) => ['-H', `${k}: ${v}`]);
   const out = execFileSync('wrk', [`-t${WRK_THREADS}`, `-c${CONNECTIONS}`, `-d${SECONDS}s`, '--timeout', '30s',
     '--latency', ...headerArgs, url], { encoding: 'utf8' });
-  const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)[1]);
-  const [, value, unit] = /99%\s+([\d.]+)(us|ms|s)/.exec(out);
-  const p99ms = Number(value) * { us: 0.001, ms: 1, s: 1000 }[unit];
+  const { rps, p99ms } = wrk_figures(out);
   const errors = /Non-2xx or 3xx responses: (\d+)/.exec(out);
   if (errors) throw new Error(`${url}: ${errors[1]} failed replies`);
   const socketErrors = /Socket errors: (.*)/.exec(out);

@@ -7,6 +7,7 @@
 //    invoice PDF, notification), with receipts and quotes prepared beforehand.
 // Loopback only; every loop is bounded. Needs wrk and sqlite3 (Debian).
 // Usage: node tests/backend/sales_bench.mjs [--seconds N] [--sales N] [--activations N]
+import { option, wrk_figures } from './bench_common.mjs';
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -15,11 +16,6 @@ import { join } from 'node:path';
 import { uniqueEmail } from './client.mjs';
 import { startSalesServer, makeReseller, prepareActivation, activate, FUNCTION } from './sales_helpers.mjs';
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(`--${name}`);
-  return i >= 0 ? Number(args[i + 1]) : fallback;
-};
 const SECONDS = option('seconds', 8);
 const STORED_SALES = option('sales', 100000);
 const ACTIVATIONS = option('activations', 40);
@@ -37,9 +33,7 @@ function wrk(url, { headers = {}, method = 'GET', body } = {}, scriptDir) {
   for (const [k, v] of Object.entries(headers)) lines.push(`wrk.headers[${JSON.stringify(k)}] = ${JSON.stringify(v)}`);
   writeFileSync(script, lines.join('\n') + '\n');
   const out = execFileSync('wrk', ['-t2', `-c${CONNECTIONS}`, `-d${SECONDS}s`, '--latency', '-s', script, url], { encoding: 'utf8' });
-  const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)[1]);
-  const [, value, unit] = /99%\s+([\d.]+)(us|ms|s)/.exec(out);
-  const p99ms = Number(value) * { us: 0.001, ms: 1, s: 1000 }[unit];
+  const { rps, p99ms } = wrk_figures(out);
   const errors = /Non-2xx or 3xx responses: (\d+)/.exec(out);
   if (errors) throw new Error(`${url}: ${errors[1]} failed replies`);
   const socket = /Socket errors: (.*)/.exec(out);
