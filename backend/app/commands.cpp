@@ -1,5 +1,7 @@
 #include "backend/app/commands.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -53,9 +55,22 @@ int guarded(Body body) {
   return kExitFailure;
 }
 
+// Replies of 100 KB (a page of sales) are built and freed thousands of times a
+// second. By default glibc hands such memory back to the kernel as soon as it
+// is freed, and every reply then pays for fresh zeroed pages; keeping up to
+// kKeptFreeBytes per arena and never serving these sizes with mmap avoids it.
+constexpr int kKeptFreeBytes = 64 * 1024 * 1024;
+constexpr int kMmapThresholdBytes = 4 * 1024 * 1024;
+
+void keep_freed_memory() {
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+  ::mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+}
+
 }  // namespace
 
 int run_serve(const ServeCommand& command, const std::filesystem::path& executable) {
+  keep_freed_memory();
   return guarded([&] {
     auto settings = settings_with(command.data_dir, command.listen);
     http::set_access_log_enabled(settings.access_log);

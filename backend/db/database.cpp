@@ -27,6 +27,14 @@ std::optional<std::string> Row::optional_text(std::string_view column) const {
   return std::nullopt;
 }
 
+std::size_t Row::text_size() const {
+  std::size_t size = 0;
+  for (const auto& v : values_) {
+    if (const auto* s = std::get_if<std::string>(&v)) size += s->size();
+  }
+  return size;
+}
+
 std::int64_t Row::integer(std::string_view column) const {
   const auto& v = value(column);
   if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;

@@ -33,6 +33,7 @@ class Row {
   std::string text(std::string_view column) const;  // "" for NULL
   std::optional<std::string> optional_text(std::string_view column) const;
   std::int64_t integer(std::string_view column) const;  // 0 for NULL
+  std::size_t text_size() const;  // bytes of all text values, to size a buffer for the row
   const Value& value(std::string_view column) const;
 
  private:

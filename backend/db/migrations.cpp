@@ -96,13 +96,14 @@ CREATE TABLE cv_reseller_notifications (
 CREATE INDEX cv_reseller_notifications_created ON cv_reseller_notifications(created_at);
 )sql";
 
-constexpr std::array<Migration, 6> kPlatformMigrations{{
+constexpr std::array<Migration, 7> kPlatformMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
     {2, "mail outbox", kMailSchema},
     {3, "reseller members and notifications", kResellerSchema},
     {4, "product accounts: demos and licences", schema::kProductSchema},
     {5, "partner decisions and password resets", schema::kPartnerSchema},
     {6, "sales, receipts and invoices", schema::kSalesSchema},
+    {7, "revisions of each reseller's sales", schema::kSalesRevisionSchema},
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
+#include "backend/http/json_text.h"
 #include "backend/sales/proofs.h"
 #include "backend/sales/sale_record.h"
 #include "backend/sales/sale_writes.h"
@@ -27,6 +28,9 @@ const std::string kEveryPageSql =
     "SELECT " + std::string(kSaleColumns) + " FROM cv_reseller_sales ORDER BY created_at DESC, id DESC LIMIT ?1 OFFSET ?2";
 const db::Query kResellerPage{"sales_reseller_page", kResellerPageSql};
 const db::Query kEveryPage{"sales_every_page", kEveryPageSql};
+constexpr db::Query kScopeRevision{"sales_scope_revision",
+                                   "SELECT revision FROM cv_reseller_sales_revisions WHERE scope = ?1"};
+constexpr std::size_t kRecordOverhead = 512;  // member names, quotes and escapes of one sale record
 
 constexpr db::Query kPaymentFacts{"sales_payment_facts",
                                   "SELECT reseller_id, status, payment_status, total_cents FROM cv_reseller_sales"
@@ -34,21 +38,50 @@ constexpr db::Query kPaymentFacts{"sales_payment_facts",
 constexpr db::Query kSetPayment{"sales_set_payment",
                                 "UPDATE cv_reseller_sales SET payment_status = ?2, updated_at = ?3 WHERE id = ?1"};
 
+std::string page_json(const std::vector<db::Row>& rows, const SalesTotals& totals) {
+  std::string body;
+  std::size_t size = 256;
+  for (const auto& row : rows) size += row.text_size() + kRecordOverhead;
+  body.reserve(size);
+  body.append("{\"count\":");
+  http::append_json_integer(body, totals.recorded);
+  body.append(",\"sales\":[");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) body.push_back(',');
+    append_sale_record(body, rows[i]);
+  }
+  body.append("],\"summary\":");
+  body.append(summary_json(totals).dump());
+  body.push_back('}');
+  return body;
+}
+
+// A page is written as text outside the transaction, so the database is held
+// only for the reads, and kept until a change of the scope's sales retires it.
 http::Response list_sales(SalesService& sales, const FunctionRequest& request) {
   const auto page = sales_page(request.query);
-  nlohmann::json reply;
+  std::shared_ptr<const std::string> body;
+  std::vector<db::Row> rows;
+  SalesTotals totals;
+  std::string scope;
+  std::int64_t revision = 0;
   sales.context->database.transaction([&](db::Connection& c) {
     const auto caller = sales_reader(c, request);
     if (!page) throw ApiError(ErrorKind::bad_request, kInvalidSalesPage);
+    scope = caller.user.is_admin ? std::string(kEveryoneScope) : caller.user.id;
+    const auto stamp = c.query_one(kScopeRevision, {scope});
+    revision = stamp ? stamp->integer("revision") : 0;
+    if ((body = sales.pages.find(scope, *page, revision))) return;
     const auto offset = *page * kSalesPageSize;
-    const auto rows = caller.user.is_admin ? c.query(kEveryPage, {kSalesPageSize, offset})
-                                           : c.query(kResellerPage, {caller.user.id, kSalesPageSize, offset});
-    auto list = nlohmann::json::array();
-    for (const auto& row : rows) list.push_back(sale_json(row));
-    const auto totals = read_totals(c, caller.user.is_admin ? std::string(kEveryoneScope) : caller.user.id);
-    reply = {{"sales", std::move(list)}, {"count", totals.recorded}, {"summary", summary_json(totals)}};
+    rows = caller.user.is_admin ? c.query(kEveryPage, {kSalesPageSize, offset})
+                                : c.query(kResellerPage, {caller.user.id, kSalesPageSize, offset});
+    totals = read_totals(c, scope);
   });
-  return functions::function_json(200, reply);
+  if (!body) {
+    body = std::make_shared<const std::string>(page_json(rows, totals));
+    sales.pages.store(scope, *page, revision, body);
+  }
+  return http::Response::text(200, "application/json", *body);
 }
 
 http::Response record_payment(SalesService& sales, const FunctionRequest& request) {

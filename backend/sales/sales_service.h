@@ -1,6 +1,7 @@
 // What the sales routes share: the reseller context, this module's settings,
 // the passwords of accounts created in the last minutes (memory only), one
-// lock per sale being worked on, and the test-only injected fault.
+// lock per sale being worked on, the pages of sales already written, and the
+// test-only injected fault.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "backend/reseller/reseller_context.h"
+#include "backend/sales/sales_page_cache.h"
 #include "backend/sales/sales_settings.h"
 
 namespace calvora::sales {
@@ -46,12 +48,15 @@ class SaleLocks {
 
 struct SalesService {
   SalesService(std::shared_ptr<reseller::ResellerContext> context, SalesSettings settings)
-      : context(std::move(context)), settings(std::move(settings)) {}
+      : context(std::move(context)),
+        settings(std::move(settings)),
+        pages(static_cast<std::size_t>(this->settings.page_cache_bytes)) {}
 
   std::shared_ptr<reseller::ResellerContext> context;
   SalesSettings settings;
   CredentialVault credentials;
   SaleLocks locks;
+  SalesPageCache pages;
   std::atomic<bool> fault_spent{false};
 
   // Test hooks only: throws or ends the process when the injected fault names this step.

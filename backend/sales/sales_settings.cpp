@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::array<Step, 4> kSteps{Step::account, Step::invoice_number, Step::invoice_pdf, Step::finish};
 constexpr std::int64_t kMaxSettingValue = 1'000'000;
+constexpr std::int64_t kMegabyte = 1024 * 1024;
+constexpr std::int64_t kMaxPageCacheMb = 4096;
 
 std::int64_t integer_setting(const reseller::SettingLookup& lookup, const char* name, std::int64_t fallback,
                              std::int64_t low, std::int64_t high) {
@@ -52,6 +54,9 @@ SalesSettings sales_settings_from(const reseller::SettingLookup& lookup, bool te
   settings.volume_bonus_bps = integer_setting(lookup, "CALVORA_VOLUME_BONUS_BPS", settings.volume_bonus_bps, 0, 10000);
   settings.daily_proof_limit = integer_setting(lookup, "CALVORA_PROOF_DAILY_LIMIT", settings.daily_proof_limit, 1,
                                                kMaxSettingValue);
+  settings.page_cache_bytes =
+      integer_setting(lookup, "CALVORA_SALES_PAGE_CACHE_MB", settings.page_cache_bytes / kMegabyte, 0, kMaxPageCacheMb) *
+      kMegabyte;
   if (test_hooks) {
     if (const auto step = step_setting(lookup, "CALVORA_TEST_CRASH_STEP")) {
       settings.fault = InjectedFault{*step, FaultMode::crash};

@@ -1,6 +1,7 @@
 // What an operator may tune in the licence sale without a rebuild: the
-// volume terms, VAT, the receipt upload allowance and, for tests only, a step
-// that fails or crashes. Every setting has a working default.
+// volume terms, VAT, the receipt upload allowance, the memory kept for pages
+// of sales and, for tests only, a step that fails or crashes. Every setting
+// has a working default.
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,8 @@ struct SalesSettings {
   std::int64_t volume_threshold = 5;   // CALVORA_VOLUME_THRESHOLD: the sale from which the volume rate applies
   std::int64_t volume_bonus_bps = 300; // CALVORA_VOLUME_BONUS_BPS: 68 % → 65 % of the price excluding VAT
   std::int64_t daily_proof_limit = 50; // CALVORA_PROOF_DAILY_LIMIT: receipts per reseller per UTC day
+  // CALVORA_SALES_PAGE_CACHE_MB: pages of sales kept as written, about 300 pages of 50; 0 keeps none.
+  std::int64_t page_cache_bytes = 32 * 1024 * 1024;
   // Only with CALVORA_TEST_HOOKS=1: CALVORA_TEST_FAIL_STEP=<step> fails that step
   // once; CALVORA_TEST_CRASH_STEP=<step> ends the process there.
   std::optional<InjectedFault> fault;

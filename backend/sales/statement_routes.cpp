@@ -12,21 +12,19 @@ namespace {
 constexpr const char* kChooseStatementMonth = "Choose a valid statement month.";
 
 // A sale belongs to the month of its invoice, or of its recording while it has none.
-constexpr db::Query kMonthSales{
-    "sales_statement_all",
-    "SELECT id, reseller_id, first_name, last_name, email, plan, kind, status, payment_status, step,"
-    " invoice_no, pricing, accepted_at, activated_at, company_snapshot, license_payload, credential_until,"
-    " transfer_date, transfer_reference, declaration, proof_id, last_error, created_at FROM cv_reseller_sales"
+const std::string kMonthSalesSql =
+    "SELECT " + std::string(kSaleColumns) +
+    " FROM cv_reseller_sales"
     " WHERE COALESCE(activated_at, created_at) >= ?1 AND COALESCE(activated_at, created_at) < ?2"
-    " ORDER BY COALESCE(activated_at, created_at), id"};
-constexpr db::Query kResellerMonthSales{
-    "sales_statement_reseller",
-    "SELECT id, reseller_id, first_name, last_name, email, plan, kind, status, payment_status, step,"
-    " invoice_no, pricing, accepted_at, activated_at, company_snapshot, license_payload, credential_until,"
-    " transfer_date, transfer_reference, declaration, proof_id, last_error, created_at FROM cv_reseller_sales"
+    " ORDER BY COALESCE(activated_at, created_at), id";
+const std::string kResellerMonthSalesSql =
+    "SELECT " + std::string(kSaleColumns) +
+    " FROM cv_reseller_sales"
     " WHERE reseller_id = ?3 AND COALESCE(activated_at, created_at) >= ?1"
     " AND COALESCE(activated_at, created_at) < ?2"
-    " ORDER BY COALESCE(activated_at, created_at), id"};
+    " ORDER BY COALESCE(activated_at, created_at), id";
+const db::Query kMonthSales{"sales_statement_all", kMonthSalesSql};
+const db::Query kResellerMonthSales{"sales_statement_reseller", kResellerMonthSalesSql};
 
 using functions::FunctionRequest;
 

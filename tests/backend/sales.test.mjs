@@ -83,6 +83,30 @@ describe('sales', () => {
     assert.equal((await call(server, null, 'GET', '/sales')).status, 401);
   });
 
+  test('a page asked again shows every change of the sales, whoever made it', async () => {
+    const reseller = await makeReseller(server);
+    const sale = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
+    const admin = await adminSession(server);
+    const page = async (session) => (await call(server, session.token, 'GET', '/sales?page=0')).json;
+    const own = (reply) => reply.sales.find((s) => s.id === sale.id);
+    assert.deepEqual(await page(reseller), await page(reseller));
+    assert.equal(own(await page(admin)).payment_status, 'proof_received');
+
+    assert.equal((await call(server, admin.token, 'PUT', '/payment', { id: sale.id, status: 'received' })).status, 200);
+    assert.equal(own(await page(reseller)).payment_status, 'received');
+    assert.equal((await page(reseller)).summary.unreconciled, 0);
+    assert.equal(own(await page(admin)).payment_status, 'received');
+
+    // Writers other than this server: a repair by hand of a sale, then of the running totals.
+    server.sql(`UPDATE cv_reseller_sales SET first_name = 'Irène' WHERE id = '${sale.id}'`);
+    assert.equal(own(await page(reseller)).first_name, 'Irène');
+    assert.equal(own(await page(admin)).first_name, 'Irène');
+    server.sql(`UPDATE cv_reseller_sales_totals SET unreconciled = 7 WHERE scope = '${reseller.userId}'`);
+    assert.equal((await page(reseller)).summary.unreconciled, 7);
+    server.sql(`DELETE FROM cv_reseller_sales WHERE id = '${sale.id}'`);
+    assert.equal(own(await page(reseller)), undefined);
+  });
+
   test('payment decisions: administrators only, active sales only', async () => {
     const reseller = await makeReseller(server);
     const sale = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;

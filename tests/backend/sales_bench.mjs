@@ -2,7 +2,9 @@
 // Figures of the licence sale with 100,000 sales stored (inserted with sqlite3
 // into the stopped server's database, totals recomputed from the rows):
 //  - POST /quote and GET /sales?page=0 under 64 keep-alive connections (wrk),
-//    requests per second and p99 (goal p99 under 20 ms);
+//    requests per second and p99 (goal p99 under 20 ms); the page as the
+//    server keeps it between changes, and rebuilt for every request (a second
+//    server on the same data with no page memory);
 //  - activations per second end to end (account, licence, invoice number,
 //    invoice PDF, notification), with receipts and quotes prepared beforehand.
 // Loopback only; every loop is bounded. Needs wrk and sqlite3 (Debian).
@@ -24,7 +26,8 @@ const CONNECTIONS = 64;
 const P99_GOAL_MS = 20;
 // Many receipts in a day. With 100,000 sales in the quarter the volume rate always applies,
 // so bodies prepared ahead keep their amounts.
-const BENCH_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000' };
+// The access log is off, as in the other backend benches.
+const BENCH_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false' };
 
 function wrk(url, { headers = {}, method = 'GET', body } = {}, scriptDir) {
   const script = join(scriptDir, `${method.toLowerCase()}.lua`);
@@ -110,11 +113,15 @@ async function main() {
     const quoteBody = JSON.stringify({ email: uniqueEmail('bench'), kind: 'new', plan: 'pro' });
     const q = wrk(`${server.url}${FUNCTION}/quote`, { method: 'POST', headers, body: quoteBody }, scriptDir);
     const list = wrk(`${server.url}${FUNCTION}/sales?page=0`, { headers }, scriptDir);
+    await server.stop({ keepData: true });
+    server = await startSalesServer({ dataDir, env: { ...BENCH_SETTINGS, CALVORA_SALES_PAGE_CACHE_MB: '0' } });
+    const rebuilt = wrk(`${server.url}${FUNCTION}/sales?page=0`, { headers }, scriptDir);
     const rate = await activationRate(server, reseller);
     const goal = (p) => (p < P99_GOAL_MS ? 'met' : 'missed');
     console.log(`with ${STORED_SALES} sales stored, ${CONNECTIONS} connections, ${SECONDS} s each:`);
     console.log(`POST /quote:        ${q.rps.toFixed(0)} req/s, p99 ${q.p99ms.toFixed(2)} ms (goal < ${P99_GOAL_MS} ms: ${goal(q.p99ms)})`);
     console.log(`GET /sales?page=0:  ${list.rps.toFixed(0)} req/s, p99 ${list.p99ms.toFixed(2)} ms (goal < ${P99_GOAL_MS} ms: ${goal(list.p99ms)})`);
+    console.log(`  rebuilt each time: ${rebuilt.rps.toFixed(0)} req/s, p99 ${rebuilt.p99ms.toFixed(2)} ms (no page memory)`);
     console.log(`activations end to end (PDF included): ${rate.toFixed(2)} /s (${ACTIVATIONS} activations, ${ACTIVATION_CONCURRENCY} at a time)`);
   } finally {
     await server.stop();

@@ -80,4 +80,39 @@ CREATE TABLE cv_invoice_sequences (
 );
 )sql";
 
+// A revision per reseller (scope = its user id) and for everyone ('*') that
+// every change of a sale row or of a running total moves on, whoever writes it
+// (this server, another process, a repair by hand): a page of sales built at
+// one revision is still the page while the revision stands.
+inline constexpr std::string_view kSalesRevisionSchema = R"sql(
+CREATE TABLE cv_reseller_sales_revisions (
+  scope TEXT PRIMARY KEY,
+  revision INTEGER NOT NULL
+);
+CREATE TRIGGER cv_reseller_sales_revise_insert AFTER INSERT ON cv_reseller_sales BEGIN
+  INSERT INTO cv_reseller_sales_revisions (scope, revision) VALUES (NEW.reseller_id, 1), ('*', 1)
+    ON CONFLICT (scope) DO UPDATE SET revision = revision + 1;
+END;
+CREATE TRIGGER cv_reseller_sales_revise_update AFTER UPDATE ON cv_reseller_sales BEGIN
+  INSERT INTO cv_reseller_sales_revisions (scope, revision) VALUES (OLD.reseller_id, 1), (NEW.reseller_id, 1), ('*', 1)
+    ON CONFLICT (scope) DO UPDATE SET revision = revision + 1;
+END;
+CREATE TRIGGER cv_reseller_sales_revise_delete AFTER DELETE ON cv_reseller_sales BEGIN
+  INSERT INTO cv_reseller_sales_revisions (scope, revision) VALUES (OLD.reseller_id, 1), ('*', 1)
+    ON CONFLICT (scope) DO UPDATE SET revision = revision + 1;
+END;
+CREATE TRIGGER cv_reseller_sales_totals_revise_insert AFTER INSERT ON cv_reseller_sales_totals BEGIN
+  INSERT INTO cv_reseller_sales_revisions (scope, revision) VALUES (NEW.scope, 1)
+    ON CONFLICT (scope) DO UPDATE SET revision = revision + 1;
+END;
+CREATE TRIGGER cv_reseller_sales_totals_revise_update AFTER UPDATE ON cv_reseller_sales_totals BEGIN
+  INSERT INTO cv_reseller_sales_revisions (scope, revision) VALUES (OLD.scope, 1), (NEW.scope, 1)
+    ON CONFLICT (scope) DO UPDATE SET revision = revision + 1;
+END;
+CREATE TRIGGER cv_reseller_sales_totals_revise_delete AFTER DELETE ON cv_reseller_sales_totals BEGIN
+  INSERT INTO cv_reseller_sales_revisions (scope, revision) VALUES (OLD.scope, 1)
+    ON CONFLICT (scope) DO UPDATE SET revision = revision + 1;
+END;
+)sql";
+
 }  // namespace calvora::db::schema
