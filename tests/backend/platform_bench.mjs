@@ -14,7 +14,7 @@ import { join, resolve, dirname } from 'node:path';
 import { startServer, BACKEND_BIN } from './server.mjs';
 
 const SECONDS = option('seconds', 8);
-const ROUNDS = option('rounds', 3);
+const ROUNDS = option('rounds', 5);
 const CONNECTIONS = 64;
 const HANDLER_THREADS = 2;
 const SIGN_IN_CONCURRENCY = 4;
@@ -114,10 +114,17 @@ try {
   console.log(`nginx static file:        ${nginxRps.toFixed(0)} req/s, p99 ${nginxP99.toFixed(2)} ms`);
   console.log(`ratio rate ${(rps / nginxRps).toFixed(2)} (goal >= 0.5), ratio p99 ${(p99 / nginxP99).toFixed(2)} (goal <= 1.0)`);
 
-  const hashOut = execFileSync(HASH_BENCH, [String(HANDLER_THREADS), String(SECONDS)], { encoding: 'utf8' });
-  const hashRate = Number(/argon2id_hashes_per_second ([\d.]+)/.exec(hashOut)[1]);
-  const signIns = await signInRate(server, email, password);
-  console.log(`sign-in: ${signIns.toFixed(2)} /s; libsodium Argon2id on ${HANDLER_THREADS} threads: ${hashRate.toFixed(2)} /s; ratio ${(signIns / hashRate).toFixed(2)} (goal >= 0.9)`);
+  // Rounds of the two taken in turn, so that a busy moment of the machine weighs on both.
+  const hashRates = [];
+  const signInRates = [];
+  for (let round = 0; round < ROUNDS; round += 1) {
+    const hashOut = execFileSync(HASH_BENCH, [String(HANDLER_THREADS), String(SECONDS)], { encoding: 'utf8' });
+    hashRates.push(Number(/argon2id_hashes_per_second ([\d.]+)/.exec(hashOut)[1]));
+    signInRates.push(await signInRate(server, email, password));
+  }
+  const hashRate = median(hashRates);
+  const signIns = median(signInRates);
+  console.log(`sign-in: ${signIns.toFixed(2)} /s; libsodium Argon2id on ${HANDLER_THREADS} threads: ${hashRate.toFixed(2)} /s; ratio ${(signIns / hashRate).toFixed(2)} (goal >= 0.9; medians of ${ROUNDS} rounds)`);
 } finally {
   await nginx.stop();
   await server.stop();
