@@ -7,6 +7,7 @@ namespace calvora::sales {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 constexpr std::array<std::string_view, 18> kColumns{
     "date",          "invoice_no",   "reseller",        "customer_first_name", "customer_last_name",
     "customer_email", "plan",        "kind",            "status",              "payment_status",
@@ -74,6 +75,11 @@ std::string csv_field(std::string_view value) {
   return quoted + "\"";
 }
 
+std::string typed_text(std::string_view value) {
+  if (!value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos) return "'" + std::string(value);
+  return std::string(value);
+}
+
 std::string euros_text(std::int64_t cents) {
   const bool negative = cents < 0;
   const auto magnitude = negative ? -cents : cents;
@@ -91,12 +97,13 @@ std::string statement_csv(const std::vector<nlohmann::json>& sales) {
     auto date = text_of(sale, "activated_at");
     if (date.empty()) date = text_of(sale, "created_at");
     append_line(out, {date, text_of(sale, "invoice_no"),
-                      text_of(sale.value("company_snapshot", nlohmann::json::object()), "legal_name"),
-                      text_of(sale, "first_name"), text_of(sale, "last_name"), text_of(sale, "email"),
+                      typed_text(text_of(sale.value("company_snapshot", nlohmann::json::object()), "legal_name")),
+                      typed_text(text_of(sale, "first_name")), typed_text(text_of(sale, "last_name")),
+                      typed_text(text_of(sale, "email")),
                       text_of(sale, "plan"), text_of(sale, "kind"), text_of(sale, "status"),
                       text_of(sale, "payment_status"), text_of(pricing, "tax_mode"), euros_text(total - vat),
                       euros_text(vat), euros_text(total), euros_text(cents_of(pricing, "public_cents")),
-                      text_of(transfer, "date"), text_of(transfer, "reference"), text_of(sale, "id")});
+                      text_of(transfer, "date"), typed_text(text_of(transfer, "reference")), text_of(sale, "id")});
   }
   return out;
 }

@@ -29,6 +29,12 @@ std::optional<StatementMonth> parse_statement_month(std::string_view text);
 // comma, a quote, a line break or leading/trailing space; as is otherwise.
 std::string csv_field(std::string_view value);
 
+// A text typed by a person (a company or customer name, an e-mail, a transfer
+// reference) as a spreadsheet must show it: one that starts like a formula
+// (=, +, -, @, a tab or a carriage return) gets a leading apostrophe, so that
+// opening the statement never runs what a reseller typed.
+std::string typed_text(std::string_view value);
+
 // 123456 → "1234.56"; -5 → "-0.05".
 std::string euros_text(std::int64_t cents);
 

@@ -65,6 +65,30 @@ TEST(Statement, EveryFieldSurvivesAStandardReader) {
   }
 }
 
+// What a reseller typed never reaches a spreadsheet as a formula; amounts stay numbers.
+TEST(Statement, TypedTextThatLooksLikeAFormulaIsShownAsText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"=HYPERLINK(\"http://x.example\",\"open\")", "'=HYPERLINK(\"http://x.example\",\"open\")"},
+      {"+33 1 23", "'+33 1 23"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tcmd", "'\tcmd"},
+      {"Jean-Éric", "Jean-Éric"},  // a hyphen inside is fine
+      {"", ""},
+  };
+  for (const auto& [typed, shown] : cases) {
+    auto row = sale(typed, 162384, 27064);
+    row["first_name"] = typed;
+    row["transfer"]["reference"] = typed;
+    const auto rows = python_rows(statement_csv({row}));
+    EXPECT_EQ(rows[1][2], shown);
+    EXPECT_EQ(rows[1][3], shown);
+    EXPECT_EQ(rows[1][16], shown);
+  }
+  auto refund = sale("Garage", -1200, 0);
+  EXPECT_EQ(python_rows(statement_csv({refund}))[1][13], "-12.00");
+}
+
 TEST(Statement, AmountsInEurosWithTwoDecimals) {
   struct Case {
     std::int64_t total, vat;
