@@ -47,7 +47,8 @@ Platform::Platform(const Settings& settings, const std::filesystem::path& execut
   signed_links_ = std::make_unique<storage::SignedLinks>(secrets_.jwt_secret);
   storage_ = std::make_unique<storage::StorageService>(*buckets_, *signed_links_, *api_keys_);
   functions_ = std::make_unique<functions::FunctionRegistry>(
-      *api_keys_, [this](const http::Request& request) { return auth_service_->verify_bearer(request); });
+      *api_keys_, [this](const http::Request& request) { return auth_service_->verify_bearer(request); },
+      [this](const http::Request& request) { return auth_service_->bearer_expired(request); });
   auto reseller_context =
       std::make_shared<reseller::ResellerContext>(*database_, *outbox_, changes_, settings_.reseller, site_url);
   reseller_context->accounts = accounts_.get();

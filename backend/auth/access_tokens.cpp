@@ -49,6 +49,10 @@ std::optional<VerifiedUser> AccessTokens::verify(std::string_view token, std::in
   return user;
 }
 
+bool AccessTokens::expired(std::string_view token, std::int64_t now) const {
+  return verify_jwt(token, secret_, JwtCheck{now, std::string(kAudience)}).failure == JwtFailure::expired;
+}
+
 std::optional<VerifiedUser> AccessTokens::verify_uncached(std::string_view token, std::int64_t now) const {
   const auto result = verify_jwt(token, secret_, JwtCheck{now, std::string(kAudience)});
   if (!result.claims) return std::nullopt;

@@ -31,6 +31,8 @@ class AccessTokens {
   // Signature, expiry, audience and role are checked; the session is not
   // (that needs the database; see AccountStore::session_active).
   std::optional<VerifiedUser> verify(std::string_view token, std::int64_t now) const;
+  // Signed by this server with the right audience, but past its expiry.
+  bool expired(std::string_view token, std::int64_t now) const;
 
   const std::string& secret() const { return secret_; }
 

@@ -107,6 +107,15 @@ std::optional<VerifiedUser> AuthService::verify_bearer(const Request& request) c
   return verify_access_token(bearer_token(request));
 }
 
+bool AuthService::bearer_expired(const Request& request) const {
+  const auto token = bearer_token(request);
+  if (token.empty()) return false;
+  const auto now = db::now_unix_seconds();
+  if (tokens_.expired(token, now)) return true;
+  const auto user = tokens_.verify(token, now);
+  return user && accounts_.session_revoked(user->session_id);
+}
+
 void AuthService::check_rate(RateLimiter& per_address, RateLimiter& per_client, const std::string& email,
                              const Request& request) {
   // Both are counted, so that one client cannot spread over many addresses

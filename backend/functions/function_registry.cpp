@@ -42,6 +42,8 @@ bool parse_body(const http::Request& request, FunctionRequest& parsed) {
 
 }  // namespace
 
+const char* FunctionRequest::sign_in_message() const { return session_expired ? kSessionExpired : kSignInRequired; }
+
 const http::FormPart* FunctionRequest::form_part(std::string_view name) const {
   for (const auto& part : form) {
     if (part.name == name) return &part;
@@ -89,8 +91,8 @@ http::Response FunctionService::handle(const FunctionRequest& request) const {
   }
 }
 
-FunctionRegistry::FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify)
-    : keys_(keys), verify_(std::move(verify)) {}
+FunctionRegistry::FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify, ExpiryCheck expired)
+    : keys_(keys), verify_(std::move(verify)), expired_(std::move(expired)) {}
 
 FunctionService& FunctionRegistry::add(const std::string& name) {
   auto& slot = functions_[name];
@@ -141,6 +143,7 @@ http::Response FunctionRegistry::handle(const http::Request& request, std::strin
   if (!parse_body(request, parsed)) return function_error(400, kRequestFailed);
   parsed.service_caller = keys_.is_service_bearer(request);
   if (!parsed.service_caller) parsed.user = verify_(request);
+  parsed.session_expired = !parsed.service_caller && !parsed.user && expired_ && expired_(request);
   return function->second->handle(parsed);
 }
 

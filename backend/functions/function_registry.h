@@ -19,6 +19,7 @@ inline constexpr const char* kRouteNotFound = "Route not found.";
 inline constexpr const char* kUnauthorized = "Unauthorized.";
 inline constexpr const char* kRequestFailed = "The request could not be completed.";
 inline constexpr const char* kSignInRequired = "Sign in to your reseller account.";
+inline constexpr const char* kSessionExpired = "Your session expired. Please sign in again.";
 
 // Where a route's handler runs: on the handler pool (the default, for
 // anything that touches the database or the disk), inline on the
@@ -46,10 +47,12 @@ class FunctionService {
 };
 
 using BearerVerifier = std::function<std::optional<auth::VerifiedUser>(const http::Request&)>;
+// Whether the request's bearer token is genuine but no longer valid (expired, or its session ended).
+using ExpiryCheck = std::function<bool(const http::Request&)>;
 
 class FunctionRegistry {
  public:
-  FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify);
+  FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify, ExpiryCheck expired = nullptr);
 
   FunctionService& add(const std::string& name);
 
@@ -63,6 +66,7 @@ class FunctionRegistry {
 
   const auth::ApiKeys& keys_;
   BearerVerifier verify_;
+  ExpiryCheck expired_;
   std::map<std::string, std::unique_ptr<FunctionService>, std::less<>> functions_;
 };
 

@@ -31,9 +31,12 @@ struct FunctionRequest {
   std::string content_type;
   std::optional<auth::VerifiedUser> user;  // none: no bearer token or one that failed verification
   bool service_caller = false;             // bearer token is the service key
+  bool session_expired = false;            // no user: the token was genuine but has expired or was signed out
   std::string client_address;
 
   const http::FormPart* form_part(std::string_view name) const;
+  // The refusal of a request that needs a signed-in caller and has none.
+  const char* sign_in_message() const;
 };
 
 using FunctionHandler = std::function<http::Response(const FunctionRequest&, const http::RouteMatch&)>;

@@ -1,14 +1,15 @@
 #include "backend/reseller/access.h"
 
+#include "backend/functions/function_registry.h"
 #include "backend/http/api_error.h"
 
 namespace calvora::reseller {
 
 Caller signed_in_caller(db::Connection& c, const functions::FunctionRequest& request) {
-  if (!request.user) throw http::ApiError(http::ErrorKind::unauthorized, kSignInRequired);
+  if (!request.user) throw http::ApiError(http::ErrorKind::unauthorized, request.sign_in_message());
   auto account = find_account(c, request.user->id);
   // A valid token for a deleted account: the session is gone.
-  if (!account) throw http::ApiError(http::ErrorKind::unauthorized, kSignInRequired);
+  if (!account) throw http::ApiError(http::ErrorKind::unauthorized, functions::kSessionExpired);
   Caller caller{*request.user, std::move(*account), std::nullopt};
   if (!caller.user.is_admin) caller.member = find_member(c, caller.user.id);
   return caller;

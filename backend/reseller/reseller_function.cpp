@@ -12,7 +12,7 @@ namespace calvora::reseller {
 void register_reseller_function(functions::FunctionRegistry& registry) {
   auto& service = registry.add(kResellerFunction);
   service.route("GET", kDiagnosticPingRoute, [](const functions::FunctionRequest& request, const http::RouteMatch&) {
-    if (!request.user) return functions::function_error(401, functions::kSignInRequired);
+    if (!request.user) return functions::function_error(401, request.sign_in_message());
     return functions::function_json(200, {{"ok", true}, {"user_id", request.user->id}});
   }, functions::RouteCost::light);
 }

@@ -159,7 +159,7 @@ ActivationResult result_of(SalesService& sales, const std::string& id) {
 }  // namespace
 
 ActivationResult activate(SalesService& sales, const functions::FunctionRequest& request) {
-  if (!request.user) throw ApiError(ErrorKind::unauthorized, reseller::kSignInRequired);
+  if (!request.user) throw ApiError(ErrorKind::unauthorized, request.sign_in_message());
   const auto parsed = parse_activation(request.json, sales.context->settings.declaration.value("version", nlohmann::json()),
                                        std::chrono::system_clock::now());
   SaleGuard guard(sales.locks, parsed.id);

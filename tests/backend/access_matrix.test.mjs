@@ -11,6 +11,8 @@ import {
 // What a caller gets: a status and, for refusals, the exact message.
 const OK = { ok: true };
 const SIGN_IN = { status: 401, error: 'Sign in to your reseller account.' };
+// A token of a session that has ended (here: signed out) is told apart from no token at all.
+const EXPIRED = { status: 401, error: 'Your session expired. Please sign in again.' };
 const UNAUTHORIZED = { status: 401, error: 'Unauthorized.' };
 const ADMIN_ONLY = { status: 403, error: 'Calvora access required.' };
 const FINISH = { status: 403, error: 'Finish your reseller registration first.' };
@@ -26,33 +28,33 @@ const CALLERS = ['no_apikey', 'anonymous', 'signed_out', 'no_member', 'unconfirm
 // route → body (a function of the fixture) and the outcome per caller.
 // Callers left out of a row get the row's `others`.
 const MATRIX = [
-  { method: 'GET', route: '/me', others: OK, anonymous: SIGN_IN, signed_out: SIGN_IN },
+  { method: 'GET', route: '/me', others: OK, anonymous: SIGN_IN, signed_out: EXPIRED },
   {
     method: 'POST', route: '/register',
     body: () => ({ profile: profile(), authorized: false, lookup_number: '', lookup_country: '', language: 'en' }),
-    anonymous: SIGN_IN, signed_out: SIGN_IN,
+    anonymous: SIGN_IN, signed_out: EXPIRED,
     no_member: BODY(400, 'Confirm that you are authorised to represent this company.'),
     unconfirmed: CONFIRM_EMAIL, others: REGISTERED,
   },
   {
     method: 'PUT', route: '/profile', body: () => ({ profile: {} }),
-    anonymous: SIGN_IN, signed_out: SIGN_IN, no_member: FINISH, unconfirmed: FINISH, admin: FINISH,
+    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, admin: FINISH,
     others: BODY(400),
   },
   { method: 'POST', route: '/company', body: () => ({ number: 'x' }), public: true, others: BODY(400) },
-  { method: 'GET', route: '/partners', anonymous: SIGN_IN, signed_out: SIGN_IN, admin: OK, others: ADMIN_ONLY },
+  { method: 'GET', route: '/partners', anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY },
   {
     method: 'PUT', route: '/partners',
     body: (f) => ({ id: f.target, status: 'suspended', confirmed: false, updated_at: 'an old stamp' }),
-    anonymous: SIGN_IN, signed_out: SIGN_IN,
+    anonymous: SIGN_IN, signed_out: EXPIRED,
     admin: BODY(409, 'This reseller changed their details. Reload before approving.'), others: ADMIN_ONLY,
   },
   {
     method: 'PUT', route: '/partners/credit', body: (f) => ({ id: f.target, credit_limit_cents: 300000 }),
-    anonymous: SIGN_IN, signed_out: SIGN_IN, admin: OK, others: ADMIN_ONLY,
+    anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY,
   },
-  { method: 'GET', route: '/notifications', anonymous: SIGN_IN, signed_out: SIGN_IN, admin: OK, others: ADMIN_ONLY },
-  { method: 'POST', route: '/notifications/retry', anonymous: SIGN_IN, signed_out: SIGN_IN, admin: OK, others: ADMIN_ONLY },
+  { method: 'GET', route: '/notifications', anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY },
+  { method: 'POST', route: '/notifications/retry', anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY },
   // Selling needs an active reseller whose tax treatment Calvora approved (the fixture's active member has none).
   ...['/quote', '/proof', '/activate'].map((route) => ({
     method: 'POST', route,
@@ -61,7 +63,7 @@ const MATRIX = [
       kind: 'new', plan: 'start', proof_id: '00000000-0000-4000-8000-00000000b0b0',
       transfer_date: new Date().toISOString().slice(0, 10), transfer_cents: 1, attested: true, terms_version: '2025-01',
     }),
-    anonymous: SIGN_IN, signed_out: SIGN_IN, no_member: FINISH, unconfirmed: FINISH,
+    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH,
     pending: { status: 403, error: 'Your reseller account must be approved by Calvora before activating licences.' },
     active: { status: 403, error: 'Company tax details require Calvora approval.' },
     suspended: SUSPENDED,
@@ -69,12 +71,12 @@ const MATRIX = [
   })),
   {
     method: 'GET', route: '/proof/00000000-0000-4000-8000-00000000b0b0',
-    anonymous: SIGN_IN, signed_out: SIGN_IN, no_member: FINISH, unconfirmed: FINISH, others: BODY(404, 'Proof not found.'),
+    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, others: BODY(404, 'Proof not found.'),
   },
-  { method: 'GET', route: '/sales?page=0', anonymous: SIGN_IN, signed_out: SIGN_IN, no_member: FINISH, unconfirmed: FINISH, others: OK },
+  { method: 'GET', route: '/sales?page=0', anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, others: OK },
   {
     method: 'PUT', route: '/payment', body: () => ({ id: '00000000-0000-4000-8000-00000000a11e', status: 'received' }),
-    anonymous: SIGN_IN, signed_out: SIGN_IN, admin: BODY(404, 'Sale not found.'), others: ADMIN_ONLY,
+    anonymous: SIGN_IN, signed_out: EXPIRED, admin: BODY(404, 'Sale not found.'), others: ADMIN_ONLY,
   },
   // The sales routes (/quote, /proof, /activate, /sales, /statement, /invoice/:id, /payment,
   // /calvora-download) add their rows here, with SUSPENDED where a suspended reseller is refused.

@@ -35,9 +35,13 @@ describe('functions', () => {
   test('tokens that fail verification count as no session', async () => {
     const claims = decodeJwt(session.access_token);
     const now = Math.floor(Date.now() / 1000);
+    // A genuine token past its expiry is told apart: the page asks to sign in again.
+    const expired = await call(PING, { token: signJwt({ ...claims, exp: now - 1 }, server.jwtSecret) });
+    assert.equal(expired.status, 401);
+    assert.deepEqual(await expired.json(), { error: 'Your session expired. Please sign in again.' });
     const cases = {
       forged: signJwt(claims, 'some other secret'),
-      expired: signJwt({ ...claims, exp: now - 1 }, server.jwtSecret),
+      'forged and expired': signJwt({ ...claims, exp: now - 1 }, 'some other secret'),
       'wrong audience': signJwt({ ...claims, aud: 'service' }, server.jwtSecret),
       'wrong role': signJwt({ ...claims, role: 'service_role' }, server.jwtSecret),
       'alg none': `${Buffer.from('{"alg":"none","typ":"JWT"}').toString('base64url')}.${session.access_token.split('.')[1]}.`,

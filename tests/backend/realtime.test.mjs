@@ -149,7 +149,7 @@ describe('realtime', () => {
       assert.equal(error, null);
       const after = await ping(carol.session.access_token);
       assert.equal(after.status, 401, scope);
-      assert.deepEqual(await after.json(), { error: 'Sign in to your reseller account.' });
+      assert.deepEqual(await after.json(), { error: 'Your session expired. Please sign in again.' });
 
       const s = await rawSocket(server);
       await s.join('realtime:after-sign-out', [{ event: 'UPDATE', schema: 'public', table: 'cv_reseller_sales' }], carol.session.access_token);
