@@ -42,7 +42,8 @@ constexpr db::Query kInsertProof{"demo_insert_proof",
 constexpr db::Query kDemoSaleState{
     "demo_sale_state",
     "UPDATE cv_reseller_sales SET created_at = ?2, accepted_at = ?2, updated_at = ?3, step = ?4, status = ?5,"
-    " payment_status = ?6, invoice_no = ?7, invoice_object = ?8, activated_at = ?9, last_error = ?10 WHERE id = ?1"};
+    " payment_status = ?6, invoice_no = ?7, invoice_object = ?8, activated_at = ?9, last_error = ?10,"
+    " invoice_date = CASE WHEN ?7 IS NULL THEN NULL ELSE substr(?9, 1, 10) END WHERE id = ?1"};
 constexpr db::Query kInvoiceSequence{"demo_invoice_sequence",
                                      "INSERT INTO cv_invoice_sequences (year, last_number) VALUES (?1, ?2)"
                                      " ON CONFLICT (year) DO UPDATE SET last_number = MAX(last_number, ?2)"};

@@ -96,7 +96,7 @@ CREATE TABLE cv_reseller_notifications (
 CREATE INDEX cv_reseller_notifications_created ON cv_reseller_notifications(created_at);
 )sql";
 
-constexpr std::array<Migration, 7> kPlatformMigrations{{
+constexpr std::array<Migration, 8> kPlatformMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
     {2, "mail outbox", kMailSchema},
     {3, "reseller members and notifications", kResellerSchema},
@@ -104,6 +104,7 @@ constexpr std::array<Migration, 7> kPlatformMigrations{{
     {5, "partner decisions and password resets", schema::kPartnerSchema},
     {6, "sales, receipts and invoices", schema::kSalesSchema},
     {7, "revisions of each reseller's sales", schema::kSalesRevisionSchema},
+    {8, "the issue day of each invoice", schema::kInvoiceDateSchema},
 }};
 
 }  // namespace

@@ -37,7 +37,7 @@ constexpr db::Query kNextInvoiceNumber{"sales_next_invoice_number",
                                        " RETURNING last_number"};
 constexpr db::Query kSetNumbered{"sales_set_numbered",
                                  "UPDATE cv_reseller_sales SET step = 'numbered', invoice_no = ?2, last_error = NULL,"
-                                 " updated_at = ?3 WHERE id = ?1 AND step = 'licensed'"};
+                                 " updated_at = ?3, invoice_date = substr(?3, 1, 10) WHERE id = ?1 AND step = 'licensed'"};
 constexpr db::Query kSetInvoiced{"sales_set_invoiced",
                                  "UPDATE cv_reseller_sales SET step = 'invoiced', invoice_object = ?2,"
                                  " last_error = NULL, updated_at = ?3 WHERE id = ?1 AND step = 'numbered'"};
@@ -46,8 +46,8 @@ constexpr db::Query kSetDone{"sales_set_done",
                              " team_mail_id = ?3, last_error = NULL, updated_at = ?2"
                              " WHERE id = ?1 AND step = 'invoiced'"};
 constexpr db::Query kSaleExtras{"sales_sale_extras",
-                                "SELECT step, licence_basis, language, public_cents, public_excl_vat_cents, net_cents,"
-                                " total_cents FROM cv_reseller_sales WHERE id = ?1"};
+                                "SELECT step, licence_basis, language, invoice_date, public_cents, public_excl_vat_cents,"
+                                " net_cents, total_cents FROM cv_reseller_sales WHERE id = ?1"};
 
 std::string step_of(db::Connection& c, const std::string& id) {
   const auto row = c.query_one(kSaleExtras, {id});
@@ -131,7 +131,9 @@ void pdf_step(SalesService& sales, const std::string& id) {
     const auto row = find_sale(c, id);
     if (!row || row->text("step") != kStepNumbered) return;
     record = sale_json(*row);
-    record["language"] = c.query_one(kSaleExtras, {id})->text("language");
+    const auto extras = c.query_one(kSaleExtras, {id});
+    record["language"] = extras->text("language");
+    record["invoice_date"] = extras->text("invoice_date");
   });
   if (record.is_null()) return;
   sales.maybe_fault(Step::invoice_pdf);

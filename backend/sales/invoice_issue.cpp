@@ -104,8 +104,13 @@ invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& 
   invoice_object_path(document.number);  // refuses a record without a usable number
   document.language = text_of(sale, "language") == "fr" ? "fr" : "en";
   const bool french = document.language == "fr";
+  // The day the number was drawn; records from before that day was kept fall back to the activation.
+  const auto issued = text_of(sale, "invoice_date");
   const auto activated = text_of(sale, "activated_at");
-  document.issue_date = (activated.size() >= kDateLength ? activated : db::now_text()).substr(0, kDateLength);
+  document.issue_date = (issued.size() >= kDateLength     ? issued
+                         : activated.size() >= kDateLength ? activated
+                                                           : db::now_text())
+                            .substr(0, kDateLength);
   document.seller = maker.party;
   document.bank_details = maker.bank_details();
   document.buyer = buyer_of(sale.value("company_snapshot", nlohmann::json::object()));

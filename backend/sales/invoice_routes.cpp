@@ -17,8 +17,8 @@ constexpr const char* kInvalidSaleReference = "Invalid sale reference.";
 constexpr const char* kPdfType = "application/pdf";
 
 constexpr db::Query kInvoiceOfSale{"sales_invoice_of_sale",
-                                   "SELECT reseller_id, status, invoice_no, invoice_object, language FROM cv_reseller_sales"
-                                   " WHERE id = ?1"};
+                                   "SELECT reseller_id, status, invoice_no, invoice_object, language, invoice_date"
+                                   " FROM cv_reseller_sales WHERE id = ?1"};
 // Only fills a path that is missing: a path the activation recorded stays as it is.
 constexpr db::Query kRecordInvoiceObject{"sales_record_invoice_object",
                                          "UPDATE cv_reseller_sales SET invoice_object = ?2"
@@ -46,7 +46,9 @@ IssuedInvoice issued_invoice(db::Connection& c, const FunctionRequest& request, 
   IssuedInvoice issued{invoice_no, row->optional_text("invoice_object"), nlohmann::json()};
   if (auto sale = find_sale(c, sale_id)) {
     issued.record = sale_json(*sale);
-    issued.record["language"] = row->text("language");  // the invoice is drawn in the language it was issued in
+    // Drawn again as it was issued: in its language, with its date.
+    issued.record["language"] = row->text("language");
+    issued.record["invoice_date"] = row->text("invoice_date");
   }
   return issued;
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
+#include "backend/db/timestamps.h"
 #include "backend/realtime/change_bus.h"
 #include "backend/reseller/catalog.h"
 #include "backend/sales/invoice_issue.h"
@@ -84,6 +86,23 @@ TEST_F(InvoiceIssueTest, DocumentCarriesTheSaleAsRecorded) {
   EXPECT_NE(document.lines[0].description.find("renewal"), std::string::npos);
   EXPECT_NE(document.lines[0].description.find("jane@example.com"), std::string::npos);
   EXPECT_NE(document.payment_note.find("VIR-7"), std::string::npos);
+}
+
+// An invoice is dated the day its number was drawn, even when its PDF is drawn
+// later (after midnight, or again after a lost file).
+TEST_F(InvoiceIssueTest, DatedTheDayItsNumberWasDrawn) {
+  const std::vector<std::tuple<const char*, const char*, std::string>> cases{
+      {"2026-11-29", "2026-11-30T00:00:01.000Z", "2026-11-29"},
+      {"", "2026-11-30T08:15:00.000Z", "2026-11-30"},  // kept before the day was recorded
+      {"", "", db::now_text().substr(0, 10)},            // drawn during the activation itself
+  };
+  for (const auto& [issued, activated, expected] : cases) {
+    auto record = sale_record();
+    record["invoice_date"] = issued;
+    record["activated_at"] = activated;
+    EXPECT_EQ(sale_invoice_document(context_, invoice::default_maker_settings(), record).issue_date, expected)
+        << issued << " / " << activated;
+  }
 }
 
 TEST_F(InvoiceIssueTest, TotalsAlwaysAddUp) {

@@ -115,4 +115,11 @@ CREATE TRIGGER cv_reseller_sales_totals_revise_delete AFTER DELETE ON cv_reselle
 END;
 )sql";
 
+// The day an invoice is issued: the day its number is drawn, so that the
+// invoice keeps its date however late its PDF is drawn or drawn again.
+inline constexpr std::string_view kInvoiceDateSchema = R"sql(
+ALTER TABLE cv_reseller_sales ADD COLUMN invoice_date TEXT;
+UPDATE cv_reseller_sales SET invoice_date = substr(activated_at, 1, 10) WHERE invoice_no IS NOT NULL;
+)sql";
+
 }  // namespace calvora::db::schema
