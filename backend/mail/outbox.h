@@ -42,6 +42,10 @@ class Outbox {
   const std::string& from() const { return from_; }
   // Called after each committed enqueue (the SMTP delivery wakes up).
   void set_on_enqueued(std::function<void()> callback) { on_enqueued_ = std::move(callback); }
+  // Messages were put back in the queue by `connection`'s transaction: delivery wakes once it commits.
+  void announce_requeued(db::Connection& connection) const {
+    if (on_enqueued_) connection.after_commit(on_enqueued_);
+  }
 
  private:
   db::Database& database_;

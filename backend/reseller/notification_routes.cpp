@@ -55,6 +55,8 @@ http::Response retry_notifications(ResellerContext& context, const FunctionReque
   context.database.transaction([&](db::Connection& c) {
     require_admin(c, request);
     const auto requeued = c.execute(kRequeueFailedMail);
+    // Sent now, not at the delivery's next round.
+    if (requeued > 0) context.outbox.announce_requeued(c);
     reply = {{"requeued", requeued}, {"pending_emails", pending_emails(c)}};
   });
   return functions::function_json(200, reply);

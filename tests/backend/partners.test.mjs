@@ -275,4 +275,26 @@ describe('review desk e-mail delivery', () => {
       await smtp.close();
     }
   });
+
+  test('mail given up on goes out again as soon as an administrator retries it', async () => {
+    const smtp = await fakeSmtp();
+    const server = await startDeskServer({ CALVORA_SMTP_URL: `smtp://127.0.0.1:${smtp.port}` });
+    try {
+      const admin = await signIn(server, ADMIN_EMAIL);
+      const reseller = await registerReseller(server);
+      assert.equal((await decide(server, admin.token, await partnerOf(server, admin.token, reseller.id), 'active')).body.email, 'sent');
+      const toReseller = () => smtp.received.filter((m) => m.to.some((t) => t.includes(reseller.email)));
+      await until(() => toReseller().length === 1);
+      server.sql(`UPDATE mail_outbox SET status = 'failed', attempts = 5 WHERE recipient = '${reseller.email}'`);
+      const retried = await call(server, admin.token, 'POST', '/notifications/retry');
+      assert.equal(retried.status, 200);
+      assert.equal(retried.body.requeued, 1);
+      // Well before the delivery's next round of a minute.
+      await until(() => toReseller().length === 2, 5000);
+      await until(() => server.sql(`SELECT status FROM mail_outbox WHERE recipient = '${reseller.email}'`)[0].status === 'sent');
+    } finally {
+      await server.stop();
+      await smtp.close();
+    }
+  });
 });
