@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 
 namespace calvora::commands {
@@ -9,6 +10,7 @@ namespace calvora::commands {
 namespace {
 
 constexpr unsigned kMaxByteValue = 255;
+constexpr std::size_t kMinCharactersPerByte = 2;
 
 using Json = nlohmann::json;
 
@@ -134,11 +136,71 @@ class ArgumentsReader final : public nlohmann::json_sax<Json> {
   bool bytes_read_ = false;
 };
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the JSON string starting at text[start] (its closing quote), or npos.
+std::size_t string_end(std::string_view text, std::size_t start) {
+  for (std::size_t i = start + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == '"') return i;
+  }
+  return std::string_view::npos;
+}
+
+// The arguments exactly as the page's bridge writes them, {"name":"…","bytes":[n,…]}
+// without spaces, read straight from the text: the general reader takes ten
+// times as long over a large document. nullopt for anything else, including
+// every refusal, which the general reader then words.
+std::optional<SaveDocumentArguments> read_bridge_form(std::string_view text) {
+  constexpr std::string_view kHead = R"({"name":)";
+  constexpr std::string_view kMiddle = R"(,"bytes":[)";
+  constexpr std::string_view kTail = "]}";
+  if (!text.starts_with(kHead) || text.size() <= kHead.size() || text[kHead.size()] != '"') return std::nullopt;
+  const auto name_end = string_end(text, kHead.size());
+  if (name_end == std::string_view::npos) return std::nullopt;
+  auto name = Json::parse(text.substr(kHead.size(), name_end + 1 - kHead.size()), nullptr, false);
+  if (!name.is_string()) return std::nullopt;
+  std::size_t i = name_end + 1;
+  if (text.substr(i, kMiddle.size()) != kMiddle) return std::nullopt;
+  i += kMiddle.size();
+
+  SaveDocumentArguments arguments;
+  arguments.name = name.get<std::string>();
+  arguments.bytes.reserve(std::min((text.size() - i) / kMinCharactersPerByte, kMaxDocumentSize));
+  const auto n = text.size();
+  if (i < n && text[i] != ']') {
+    while (true) {
+      if (i >= n || !is_digit(text[i])) return std::nullopt;
+      unsigned value = static_cast<unsigned>(text[i++] - '0');
+      // JSON allows no leading zero; three digits at most for 0 to 255.
+      if (value != 0) {
+        for (int more = 0; more < 2 && i < n && is_digit(text[i]); ++more) value = value * 10 + (text[i++] - '0');
+      }
+      if ((i < n && is_digit(text[i])) || value > kMaxByteValue) return std::nullopt;
+      if (arguments.bytes.size() == kMaxDocumentSize) return std::nullopt;
+      arguments.bytes.push_back(static_cast<std::uint8_t>(value));
+      if (i < n && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+  }
+  if (text.substr(i) != kTail) return std::nullopt;
+  return arguments;
+}
+
 }  // namespace
 
 Result<SaveDocumentArguments> read_save_document_arguments(std::span<const std::uint8_t> body) {
+  const std::string_view whole(reinterpret_cast<const char*>(body.data()), body.size());
+  if (auto arguments = read_bridge_form(whole)) return std::move(*arguments);
   ArgumentsReader reader;
-  const bool parsed = Json::sax_parse(body.begin(), body.end(), &reader);
+  // Every element takes at least two characters ("0,"): room for them all, at most the size limit.
+  reader.arguments.bytes.reserve(std::min(body.size() / kMinCharactersPerByte, kMaxDocumentSize));
+  // As characters: nlohmann reads a contiguous character range faster than an iterator pair.
+  const auto* text = reinterpret_cast<const char*>(body.data());
+  const bool parsed = Json::sax_parse(text, text + body.size(), &reader);
   return std::move(reader).finish(parsed);
 }
 

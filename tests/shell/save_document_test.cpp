@@ -174,6 +174,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentsCase{"empty_body", "", "not valid JSON"}),
     [](const auto& info) { return info.param.label; });
 
+Result<SaveDocumentArguments> read(std::string_view json) {
+  return read_save_document_arguments({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+}
+
+// The bridge's own form is read by a quick path: it must agree with the general
+// reading of the same arguments written with spaces.
+TEST(SaveDocumentArgumentsTest, TheBridgeFormReadsAsAnyOtherForm) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"("doc.bin")", ""},
+      {R"("a\"b\\c\u00e9\/.pdf")", "0,9,10,99,100,199,200,249,250,255"},
+      {R"("Facture n° 12.pdf")", "7"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const auto quick = read(R"({"name":)" + name + R"(,"bytes":[)" + bytes + "]}");
+    const auto general = read(R"({ "name" : )" + name + R"( , "bytes" : [ )" + bytes + " ] }");
+    ASSERT_TRUE(quick.ok()) << quick.error();
+    ASSERT_TRUE(general.ok()) << general.error();
+    EXPECT_EQ(quick.value().name, general.value().name);
+    EXPECT_EQ(quick.value().bytes, general.value().bytes);
+  }
+  EXPECT_EQ(read(R"({"name":"a\u00e9","bytes":[1]})").value().name, "a\xC3\xA9");
+}
+
+// Text in the bridge's form that is not sound arguments gets the general reader's refusal.
+TEST(SaveDocumentArgumentsTest, TheBridgeFormIsRefusedAsAnyOtherForm) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"name":"a","bytes":[01]})", "not valid JSON"},
+      {R"({"name":"a","bytes":[1,]})", "not valid JSON"},
+      {R"({"name":"a","bytes":[1]}x)", "not valid JSON"},
+      {R"({"name":"a","bytes":[2550]})", "bytes[0] is not an integer from 0 to 255"},
+      {R"({"name":"a","bytes":[7,256]})", "bytes[1] is not an integer from 0 to 255"},
+      {R"({"name":"a\x","bytes":[1]})", "not valid JSON"},
+      {"{\"name\":\"a\nb\",\"bytes\":[1]}", "not valid JSON"},
+      {R"({"name":"a","bytes":[1],"bytes":[2]})", "twice"},
+  };
+  for (const auto& [json, error_part] : cases) {
+    const auto result = read(json);
+    ASSERT_FALSE(result.ok()) << json;
+    EXPECT_NE(result.error().find(error_part), std::string::npos) << json << ": " << result.error();
+  }
+}
+
 TEST(SaveDocumentArgumentsTest, IgnoresUnknownArgumentsOfAnyShape) {
   const std::string json = R"({"extra":{"bytes":"x","name":[1,{"a":[]}]},"name":"a.txt","more":[[1.5]],"bytes":[7,8]})";
   const auto arguments =
