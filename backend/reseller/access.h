@@ -22,7 +22,6 @@
 
 namespace calvora::reseller {
 
-inline constexpr const char* kSignInRequired = "Sign in to your reseller account.";
 inline constexpr const char* kFinishRegistration = "Finish your reseller registration first.";
 inline constexpr const char* kConfirmEmail = "Confirm your email address before continuing.";
 inline constexpr const char* kAlreadyRegistered = "Your reseller account is already registered.";

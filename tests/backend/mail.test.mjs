@@ -2,48 +2,9 @@
 // send keeps the message pending for the next try.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import net from 'node:net';
+import { fakeSmtp } from './fake_smtp.mjs';
 import { startServer } from './server.mjs';
 import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
-
-// Just enough SMTP for libcurl: greets, accepts one envelope, keeps the data.
-function fakeSmtp() {
-  const received = [];
-  const server = net.createServer((socket) => {
-    let buffer = '';
-    let inData = false;
-    let message = { from: '', to: [], data: '' };
-    socket.write('220 fake ESMTP\r\n');
-    socket.on('data', (chunk) => {
-      buffer += chunk.toString('utf8');
-      while (true) {
-        if (inData) {
-          const end = buffer.indexOf('\r\n.\r\n');
-          if (end < 0) return;
-          message.data = buffer.slice(0, end);
-          buffer = buffer.slice(end + 5);
-          inData = false;
-          received.push(message);
-          message = { from: '', to: [], data: '' };
-          socket.write('250 queued\r\n');
-          continue;
-        }
-        const eol = buffer.indexOf('\r\n');
-        if (eol < 0) return;
-        const line = buffer.slice(0, eol);
-        buffer = buffer.slice(eol + 2);
-        const verb = line.slice(0, 4).toUpperCase();
-        if (verb === 'EHLO' || verb === 'HELO') socket.write('250-fake\r\n250 OK\r\n');
-        else if (verb === 'MAIL') { message.from = line; socket.write('250 OK\r\n'); }
-        else if (verb === 'RCPT') { message.to.push(line); socket.write('250 OK\r\n'); }
-        else if (verb === 'DATA') { inData = true; socket.write('354 go on\r\n'); }
-        else if (verb === 'QUIT') { socket.end('221 bye\r\n'); return; }
-        else socket.write('250 OK\r\n');
-      }
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, received, port: server.address().port })));
-}
 
 async function until(check, timeoutMs = 10000) {
   const start = Date.now();

@@ -9,7 +9,7 @@ import {
   startDeskServer, signIn, registerReseller, call, partnerOf, decide, until, ADMIN_EMAIL,
 } from './partners_helpers.mjs';
 import { startFakeVies, VALID_DE, INVALID_PL } from './partners_vies.mjs';
-import { fakeSmtp } from './partners_smtp.mjs';
+import { fakeSmtp } from './fake_smtp.mjs';
 
 const STALE = 'This reseller changed their details. Reload before approving.';
 const CONFIRM = 'Confirm the company representative and commercial agreement.';
