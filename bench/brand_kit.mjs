@@ -17,6 +17,7 @@ export async function bench_brand_kit({ page_dist }) {
   try {
     const archive_ms = [];
     const encode_ms = [];
+    const fresh_ms = [];
     let archive_bytes = 0;
     // One warm-up (font and image decoders, code caches), then interleaved runs.
     for (let run = 0; run <= RUNS; run++) {
@@ -44,11 +45,27 @@ export async function bench_brand_kit({ page_dist }) {
         start = performance.now();
         for (const canvas of canvases) await b.canvas_to_png(canvas);
         const encode = performance.now() - start;
-        return { archive, encode, bytes: zip.length };
+        // The same encodes, each on a canvas of its own made in the timed part: the pixel memory
+        // a canvas of that size needs, which the system hands out page by page, is counted too.
+        const bitmaps = await Promise.all(canvases.map((canvas) => createImageBitmap(canvas)));
+        start = performance.now();
+        for (const bitmap of bitmaps) {
+          const canvas = document.createElement("canvas");
+          canvas.width = bitmap.width;
+          canvas.height = bitmap.height;
+          canvas.getContext("2d").drawImage(bitmap, 0, 0);
+          await b.canvas_to_png(canvas);
+          canvas.width = 0;
+          canvas.height = 0;
+        }
+        const fresh = performance.now() - start;
+        for (const bitmap of bitmaps) bitmap.close();
+        return { archive, encode, fresh, bytes: zip.length };
       });
       if (run === 0) continue;
       archive_ms.push(figures.archive);
       encode_ms.push(figures.encode);
+      fresh_ms.push(figures.fresh);
       archive_bytes = figures.bytes;
     }
 
@@ -80,14 +97,17 @@ export async function bench_brand_kit({ page_dist }) {
 
     const a = median(archive_ms);
     const e = median(encode_ms);
+    const f = median(fresh_ms);
     const page_mbs = CRC_BYTES / 1e6 / (median(crc.times) / 1000);
     const native_mbs = CRC_BYTES / 1e6 / (median(native_times) / 1000);
     console.log(`brand kit: archive of 20 files built in Chromium ${a.toFixed(0)} ms, raw canvas PNG encodes of the` +
       ` same 13 images ${e.toFixed(0)} ms -> ratio ${ratio(a, e)} (goal <= ${ARCHIVE_GOAL.toFixed(2)}), median of ${RUNS}`);
+    console.log(`brand kit: the same encodes each on a fresh canvas (its pixel memory counted) ${f.toFixed(0)} ms` +
+      ` -> ratio ${ratio(a, f)}`);
     console.log(`brand kit: archive size ${archive_bytes} bytes (${(archive_bytes / MIB).toFixed(2)} MiB)`);
     console.log(`brand kit: crc32 in Chromium ${page_mbs.toFixed(0)} MB/s, zlib crc32 (node) ${native_mbs.toFixed(0)} MB/s` +
       ` -> ratio ${ratio(page_mbs, native_mbs)}, ${CRC_BYTES / MIB} MiB, median of ${CRC_RUNS}`);
-    return { archive_ratio: a / e, archive_bytes, crc32_mbs: page_mbs, zlib_crc32_mbs: native_mbs };
+    return { archive_ratio: a / e, archive_fresh_ratio: a / f, archive_bytes, crc32_mbs: page_mbs, zlib_crc32_mbs: native_mbs };
   } finally {
     await harness.close();
   }

@@ -1,7 +1,7 @@
 // build_brand_archive: the 20 files of "Download everything" in one stored ZIP archive.
 //   brand_archive_entries(content, logos, images)   the entries, images produced one after the other
 //   build_brand_archive(content, logos, images?, timestamp?)   the archive bytes
-//   KitImages, browser_kit_images                    how the PNG files are made (a seam for tests)
+//   KitImages, browser_kit_images()                  how the PNG files are made (a seam for tests)
 import { build_zip, type ZipEntry } from "../../zip/build_zip";
 import { BADGE_THEMES, render_badge, type BadgeTheme } from "../render/badge";
 import { BANNER_FORMATS, render_banner, type BannerFormat } from "../render/banners";
@@ -17,17 +17,34 @@ export interface KitImages {
   banner_png(format: BannerFormat, content: BannerContent): Promise<Uint8Array>;
 }
 
-export const browser_kit_images: KitImages = {
-  logo_png: rasterize_svg,
-  badge_png: (theme, content) => canvas_to_png(render_badge(document.createElement("canvas"), theme, content)),
-  banner_png: (format, content) => canvas_to_png(render_banner(document.createElement("canvas"), format, content)),
-};
+/**
+ * The images are drawn one after the other on one canvas. Sizing a canvas clears it, and a canvas
+ * sized as before keeps its pixel memory: the two stacked logos, the two horizontal logos and the
+ * two badges each share theirs instead of asking the system for a fresh 17 MB, 7 MB or 2 MB.
+ */
+export function browser_kit_images(canvas: HTMLCanvasElement = document.createElement("canvas")): KitImages {
+  return {
+    logo_png: (svg, width) => rasterize_svg(svg, width, canvas),
+    badge_png: (theme, content) => canvas_to_png(render_badge(canvas, theme, content)),
+    banner_png: (format, content) => canvas_to_png(render_banner(canvas, format, content)),
+  };
+}
 
 export async function brand_archive_entries(
-  content: BannerContent, logos: readonly LogoRow[], images: KitImages = browser_kit_images,
+  content: BannerContent, logos: readonly LogoRow[], images?: KitImages,
 ): Promise<ZipEntry[]> {
+  if (!images) {
+    const canvas = document.createElement("canvas");
+    try {
+      return await brand_archive_entries(content, logos, browser_kit_images(canvas));
+    } finally {
+      // The pixels go back at once rather than when the element is collected.
+      canvas.width = 0;
+      canvas.height = 0;
+    }
+  }
   const entries: ZipEntry[] = [];
-  // One image at a time: a large logo canvas is released before the next one is made.
+  // One image at a time: only one canvas's pixels are held while the PNG files pile up.
   for (const logo of logos) {
     const svg = logo_document(logo.key);
     entries.push({ name: `logos/svg/${logo.key}.svg`, bytes: svg });
@@ -44,7 +61,7 @@ export async function brand_archive_entries(
 }
 
 export async function build_brand_archive(
-  content: BannerContent, logos: readonly LogoRow[], images: KitImages = browser_kit_images, timestamp: Date = new Date(),
+  content: BannerContent, logos: readonly LogoRow[], images?: KitImages, timestamp: Date = new Date(),
 ): Promise<Uint8Array> {
   return build_zip(await brand_archive_entries(content, logos, images), timestamp);
 }

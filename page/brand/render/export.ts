@@ -1,6 +1,7 @@
 // PNG bytes from canvases and from SVG documents.
 //   canvas_to_png(canvas)        the canvas's own PNG encoding
-//   rasterize_svg(svg, width)    the SVG drawn at that width, height from its view box
+//   rasterize_svg(svg, width, canvas?)   the SVG drawn at that width, height from its view box,
+//                                on a new canvas or on one given (sizing it clears it)
 //   raster_height(svg, width)    that height: round(width × view box height ÷ view box width)
 import { view_box_of } from "../artwork/documents";
 
@@ -16,7 +17,9 @@ export function raster_height(svg: string, width: number): number {
   return Math.round((width * box.height) / box.width);
 }
 
-export async function rasterize_svg(svg: string, width: number): Promise<Uint8Array> {
+export async function rasterize_svg(
+  svg: string, width: number, canvas: HTMLCanvasElement = document.createElement("canvas"),
+): Promise<Uint8Array> {
   const height = raster_height(svg, width);
   const url = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
   try {
@@ -24,7 +27,6 @@ export async function rasterize_svg(svg: string, width: number): Promise<Uint8Ar
     image.decoding = "async";
     image.src = url;
     await image.decode();
-    const canvas = document.createElement("canvas");
     canvas.width = width;
     canvas.height = height;
     const ctx = canvas.getContext("2d");

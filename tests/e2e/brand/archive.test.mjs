@@ -2,6 +2,7 @@
 // read back by Python's zipfile and by unzip -t.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { crc32 } from "node:zlib";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -47,7 +48,16 @@ before(async () => {
     const member = { user_id: "u", role: "reseller", status: "active", profile: { trade_name: company, legal_name: "" } };
     const content = b.brand_content(member);
     const zip = await b.build_brand_archive(content, b.LOGO_TABLE);
-    return { zip: encode(zip), name: b.archive_name(content.company) };
+    // The same images drawn each on a canvas of its own, as the single downloads make them.
+    const alone = [];
+    for (const logo of b.LOGO_TABLE) alone.push(await b.rasterize_svg(b.logo_document(logo.key), logo.png_width));
+    for (const theme of b.BADGE_THEMES) alone.push(await b.canvas_to_png(b.render_badge(document.createElement("canvas"), theme, content)));
+    for (const format of b.BANNER_FORMATS) alone.push(await b.canvas_to_png(b.render_banner(document.createElement("canvas"), format, content)));
+    const hex = async (bytes) => [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
+      .map((x) => x.toString(16).padStart(2, "0")).join("");
+    const alone_sha256 = [];
+    for (const png of alone) alone_sha256.push(await hex(png));
+    return { zip: encode(zip), name: b.archive_name(content.company), alone_sha256 };
   }, { company: COMPANY, to_base64: BYTES_TO_BASE64 });
   archive = join(scratch, built.name);
   writeFileSync(archive, Buffer.from(built.zip, "base64"));
@@ -79,6 +89,9 @@ describe("the built brand-kit archive", () => {
       if (size) assert.deepEqual(png_size(data), size, entry.name);
       if (entry.name.endsWith(".svg")) assert.match(data.toString("utf8"), /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
     }
+    // One canvas serves every image in turn: no image may keep anything of the one before.
+    const pngs = entries.filter((e) => e.name.endsWith(".png"));
+    assert.deepEqual(pngs.map((e) => createHash("sha256").update(Buffer.from(e.data, "base64")).digest("hex")), built.alone_sha256);
     const readme = Buffer.from(entries.at(-1).data, "base64");
     assert.deepEqual([...readme.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
     const text = readme.subarray(3).toString("utf8");
