@@ -8,6 +8,12 @@ import { median, process_tree, ratio, sleep, start_xvfb, tree_pss_mib } from "./
 
 const RUNS = Number(process.env.BENCH_STARTUP_RUNS ?? 7);
 const SETTLE_MS = 1500;
+// After the first paint the page's start-up garbage is collected and handed back to the
+// system a second or two later; the memory is read once the tree's PSS holds still.
+const SAMPLE_MS = 250;
+const STEADY_SAMPLES = 8;
+const STEADY_MIB = 0.25;
+const STEADY_LIMIT_MS = 10000;
 const TIMEOUT_MS = 30000;
 
 function static_page(dir, page_dist) {
@@ -45,11 +51,24 @@ async function one_run(command, args, env) {
   });
   await painted;
   await sleep(SETTLE_MS);
-  const pss = tree_pss_mib(proc.pid);
+  const early_pss = tree_pss_mib(proc.pid);
+  const pss = await steady_pss(proc.pid, early_pss);
   const processes = process_tree(proc.pid).length;
   proc.kill("SIGTERM");
   await new Promise((r) => proc.once("exit", r));
-  return { ms: painted_at - started, pss, processes };
+  return { ms: painted_at - started, pss, early_pss, processes };
+}
+
+/** The tree's PSS once STEADY_SAMPLES readings in a row stay within STEADY_MIB (or at the time limit). */
+async function steady_pss(pid, first) {
+  const samples = [first];
+  for (let waited = 0; waited < STEADY_LIMIT_MS; waited += SAMPLE_MS) {
+    const last = samples.slice(-STEADY_SAMPLES);
+    if (last.length === STEADY_SAMPLES && Math.max(...last) - Math.min(...last) <= STEADY_MIB) break;
+    await sleep(SAMPLE_MS);
+    samples.push(tree_pss_mib(pid));
+  }
+  return samples.at(-1);
 }
 
 export async function bench_startup({ shell_bin, bare_bin, page_dist }) {
@@ -72,11 +91,14 @@ export async function bench_startup({ shell_bin, bare_bin, page_dist }) {
     }
     const s_ms = median(shell.map((r) => r.ms)), b_ms = median(bare.map((r) => r.ms));
     const s_mem = median(shell.map((r) => r.pss)), b_mem = median(bare.map((r) => r.pss));
+    const s_early = median(shell.map((r) => r.early_pss)), b_early = median(bare.map((r) => r.early_pss));
     console.log(`startup: shell to sign-in painted ${s_ms.toFixed(0)} ms, bare WebKit window ${b_ms.toFixed(0)} ms` +
       ` -> ratio ${ratio(s_ms, b_ms)} (goal <= 1.20), median of ${RUNS}`);
     console.log(`memory: shell process tree ${s_mem.toFixed(1)} MiB PSS (${shell[0].processes} processes), bare` +
-      ` ${b_mem.toFixed(1)} MiB (${bare[0].processes}) -> ratio ${ratio(s_mem, b_mem)} (goal <= 1.10)`);
-    return { startup_ratio: s_ms / b_ms, memory_ratio: s_mem / b_mem };
+      ` ${b_mem.toFixed(1)} MiB (${bare[0].processes}) -> ratio ${ratio(s_mem, b_mem)} (goal <= 1.10), once steady`);
+    console.log(`memory: ${SETTLE_MS} ms after the paint, before the start-up garbage is handed back: shell` +
+      ` ${s_early.toFixed(1)} MiB, bare ${b_early.toFixed(1)} MiB -> ratio ${ratio(s_early, b_early)}`);
+    return { startup_ratio: s_ms / b_ms, memory_ratio: s_mem / b_mem, early_memory_ratio: s_early / b_early };
   } finally {
     x.proc.kill("SIGKILL");
     rmSync(work, { recursive: true, force: true });

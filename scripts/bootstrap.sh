@@ -8,7 +8,7 @@ BUILD_DIR="${CALVORA_BUILD_DIR:-$ROOT/build}"
 
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  libssl-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+  libssl-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   webkit2gtk-driver xvfb xauth xdotool x11-utils
   libboost-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev sqlite3

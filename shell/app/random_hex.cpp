@@ -1,19 +1,14 @@
 #include "shell/app/random_hex.h"
 
-#include <openssl/rand.h>
-
-#include <climits>
-#include <stdexcept>
 #include <vector>
+
+#include "shell/app/secure_random.h"
 
 namespace calvora::app {
 
 std::string random_hex(std::size_t byte_count) {
-  if (byte_count > INT_MAX) throw std::invalid_argument("random_hex: too many bytes");
   std::vector<unsigned char> random(byte_count);
-  if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
-    throw std::runtime_error("the system has no usable random source");
-  }
+  fill_secure_random(random);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(byte_count * 2);

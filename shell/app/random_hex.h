@@ -1,4 +1,4 @@
-// Random secrets and unique names from OpenSSL's generator.
+// Random secrets and unique names from the system's secure generator.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 namespace calvora::app {
 
 // byte_count random bytes as lower-case hex (twice as many characters).
-// Throws std::runtime_error when the generator cannot be seeded.
+// Throws std::runtime_error when the system generator is not available.
 std::string random_hex(std::size_t byte_count);
 
 }  // namespace calvora::app

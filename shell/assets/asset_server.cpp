@@ -6,7 +6,7 @@
 
 #include "shell/assets/brotli_decode.h"
 #include "shell/assets/content_types.h"
-#include "shell/assets/digest.h"
+#include "shell/assets/checksum.h"
 
 namespace calvora::assets {
 
@@ -50,8 +50,8 @@ struct AssetServer::DecodedFiles {
     auto plain = brotli_decode({asset.compressed, asset.compressed_size}, asset.plain_size);
     if (!plain) return fail(plain.error());
     const auto& bytes = plain.value();
-    if (sha256({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}) != asset.sha256) {
-      return fail("digest mismatch");
+    if (crc32_of({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}) != asset.crc32) {
+      return fail("checksum mismatch");
     }
     // Two threads may decode the same file at once; their results are equal.
     std::lock_guard lock(mutex);

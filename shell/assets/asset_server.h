@@ -1,5 +1,5 @@
 // Serves the embedded page files at the shell's own origin: decompressed,
-// checked against their digest, with the content type of their extension and,
+// checked against their checksum, with the content type of their extension and,
 // on page documents, the content security policy.
 #pragma once
 
@@ -33,7 +33,7 @@ class AssetServer {
 
   // path: the URL path at the shell's origin ("/", "/index.html", "/fonts/inter.css").
   // "/" serves index.html. A path that is not embedded gets 404 with a short text body.
-  // A file that fails to decode or to match its digest gets 500 and is never served.
+  // A file that fails to decode or to match its checksum gets 500 and is never served.
   // Safe to call from several threads: each file is decoded once, then kept.
   AssetResponse serve(std::string_view path) const;
 

@@ -10,7 +10,7 @@
 namespace calvora::assets {
 
 // Fails when the stream is damaged or does not decode to exactly plain_size
-// bytes. Brotli has no checksum: a success still needs the digest check.
+// bytes. Brotli has no checksum: a success still needs the checksum check.
 Result<std::string> brotli_decode(std::span<const unsigned char> compressed, std::size_t plain_size);
 
 }  // namespace calvora::assets

@@ -2,8 +2,8 @@
 // generated at build time by tools/embed (embedded_assets.cpp in the build tree).
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -14,7 +14,7 @@ struct EmbeddedAsset {
   const unsigned char* compressed;       // Brotli stream (RFC 7932)
   std::size_t compressed_size;
   std::size_t plain_size;
-  std::array<unsigned char, 32> sha256;  // of the plain bytes: Brotli itself carries no checksum
+  std::uint32_t crc32;                   // of the plain bytes: Brotli itself carries no checksum
 };
 
 // Defined by the generated embedded_assets.cpp.

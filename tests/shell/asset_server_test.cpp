@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/assets/digest.h"
+#include "shell/assets/checksum.h"
 
 namespace calvora::assets {
 namespace {
@@ -31,7 +31,7 @@ class AssetTable {
     compressed.resize(size);
     paths_.emplace_back(path);
     return assets_.emplace_back(
-        EmbeddedAsset{paths_.back(), compressed.data(), compressed.size(), plain.size(), sha256(bytes_of(plain))});
+        EmbeddedAsset{paths_.back(), compressed.data(), compressed.size(), plain.size(), crc32_of(bytes_of(plain))});
   }
   std::vector<unsigned char>& data(std::size_t index) { return data_[index]; }
   std::span<const EmbeddedAsset> assets() const { return assets_; }
@@ -116,16 +116,16 @@ TEST_F(AssetServerTest, DamagedStreamIsA500AndNeverServed) {
   EXPECT_TRUE(response.headers.empty());
 }
 
-TEST_F(AssetServerTest, DigestMismatchIsA500) {
+TEST_F(AssetServerTest, ChecksumMismatchIsA500) {
   // A stream that decodes "successfully" to the wrong bytes: Brotli alone
   // would not notice.
   auto other = table_.add("other.css", "body { color: red; }    ");
   AssetTable swapped;
   auto& entry = swapped.add("style.css", kStyle);
-  entry.sha256 = other.sha256;
+  entry.crc32 = other.crc32;
   const auto response = AssetServer(swapped.assets(), std::string(kPolicy)).serve("/style.css");
   EXPECT_EQ(response.status, 500);
-  EXPECT_NE(response.body.find("digest"), std::string::npos) << response.body;
+  EXPECT_NE(response.body.find("checksum"), std::string::npos) << response.body;
 }
 
 TEST_F(AssetServerTest, WrongPlainSizeIsA500) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/assets/brotli_decode.h"
-#include "shell/assets/digest.h"
+#include "shell/assets/checksum.h"
 
 namespace calvora::embed {
 namespace {
@@ -88,17 +88,23 @@ std::vector<std::vector<unsigned char>> literals_in(const std::string& source) {
   return literals;
 }
 
-TEST(EmbedTest, PackedAssetsDecodeToThePlainBytesAndDigest) {
+TEST(EmbedTest, PackedAssetsDecodeToThePlainBytesAndChecksum) {
   for (const auto& c : pack_cases()) {
     SCOPED_TRACE(c.label);
     const auto packed = pack_asset(c.path, c.plain);
     EXPECT_EQ(packed.path, c.path);
     EXPECT_EQ(packed.plain_size, c.plain.size());
-    EXPECT_EQ(packed.sha256, assets::sha256(c.plain));
+    EXPECT_EQ(packed.crc32, assets::crc32_of(c.plain));
     const auto decoded = assets::brotli_decode(packed.compressed, packed.plain_size);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(decoded.value(), std::string(c.plain.begin(), c.plain.end()));
   }
+}
+
+TEST(EmbedTest, ChecksumIsTheStandardCrc32) {
+  const std::string_view check = "123456789";
+  EXPECT_EQ(assets::crc32_of({reinterpret_cast<const unsigned char*>(check.data()), check.size()}), 0xCBF43926u);
+  EXPECT_EQ(assets::crc32_of({}), 0u);
 }
 
 TEST(EmbedTest, TableSourceHoldsEveryAssetByteForByte) {
@@ -113,7 +119,7 @@ TEST(EmbedTest, TableSourceHoldsEveryAssetByteForByte) {
     EXPECT_EQ(literals[i], packed[i].compressed);
     const std::string entry = "{\"" + packed[i].path + "\", kData" + std::to_string(i) + ", " +
                               std::to_string(packed[i].compressed.size()) + ", " +
-                              std::to_string(packed[i].plain_size) + ",";
+                              std::to_string(packed[i].plain_size) + ", " + std::to_string(packed[i].crc32) + "u},";
     EXPECT_NE(source.find(entry), std::string::npos) << entry;
   }
   EXPECT_NE(source.find("#include \"shell/assets/embedded_asset.h\""), std::string::npos);

@@ -1,10 +1,11 @@
 #include "asset_packer.h"
 
 #include <brotli/encode.h>
-#include <openssl/evp.h>
 
 #include <set>
 #include <stdexcept>
+
+#include "shell/assets/checksum.h"
 
 namespace calvora::embed {
 
@@ -53,18 +54,6 @@ std::string byte_literal(std::span<const unsigned char> bytes) {
   return out;
 }
 
-std::string hex_list(std::span<const unsigned char> bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    if (!out.empty()) out += ", ";
-    out += "0x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0f];
-  }
-  return out;
-}
-
 }  // namespace
 
 void check_asset_path(std::string_view path) {
@@ -98,11 +87,7 @@ PackedAsset pack_asset(std::string path, std::span<const unsigned char> plain) {
   }
   packed.compressed.resize(compressed_size);
 
-  unsigned int digest_size = 0;
-  if (EVP_Digest(plain.data(), plain.size(), packed.sha256.data(), &digest_size, EVP_sha256(), nullptr) != 1 ||
-      digest_size != packed.sha256.size()) {
-    throw std::runtime_error("SHA-256 failed for " + packed.path);
-  }
+  packed.crc32 = assets::crc32_of(plain);
   return packed;
 }
 
@@ -127,7 +112,7 @@ std::string render_asset_table(std::span<const PackedAsset> assets) {
   for (std::size_t i = 0; i < assets.size(); ++i) {
     const auto& asset = assets[i];
     out += "    {\"" + asset.path + "\", kData" + std::to_string(i) + ", " + std::to_string(asset.compressed.size()) +
-           ", " + std::to_string(asset.plain_size) + ",\n     {{" + hex_list(asset.sha256) + "}}},\n";
+           ", " + std::to_string(asset.plain_size) + ", " + std::to_string(asset.crc32) + "u},\n";
   }
   out +=
       "};\n\n}  // namespace\n\n"

@@ -1,10 +1,10 @@
 // Packing page files for the shell: Brotli at the highest quality, the
-// SHA-256 of the plain bytes, and the C++ source of the embedded table
+// CRC-32 of the plain bytes, and the C++ source of the embedded table
 // (calvora::assets::embedded_assets(), see shell/assets/embedded_asset.h).
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +16,7 @@ struct PackedAsset {
   std::string path;                      // relative path at the shell's origin
   std::vector<unsigned char> compressed;  // Brotli stream
   std::size_t plain_size = 0;
-  std::array<unsigned char, 32> sha256{};  // of the plain bytes
+  std::uint32_t crc32 = 0;                // of the plain bytes
 };
 
 // Throws std::invalid_argument unless `path` is a plain relative path made of
