@@ -27,23 +27,25 @@ function make_tables(): Uint32Array {
   return tables;
 }
 
-// Built once for the life of the page: every archive entry reuses it.
-const T = make_tables();
+// Built on the first checksum, then kept for the life of the page: every archive entry reuses
+// it, and the page's start does not pay for it.
+let tables: Uint32Array | null = null;
 
 /** Words are read in the platform's byte order, which the word loop needs to be little-endian. */
 const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 const WORD = 4;
 
-function update_bytes(register: number, bytes: Uint8Array, from: number, to: number): number {
+function update_bytes(T: Uint32Array, register: number, bytes: Uint8Array, from: number, to: number): number {
   for (let i = from; i < to; i++) register = T[(register ^ bytes[i]!) & 0xff]! ^ (register >>> 8);
   return register;
 }
 
 export function crc32(bytes: Uint8Array): number {
+  const T = (tables ??= make_tables());
   let register = 0xffffffff;
   // Up to the first 4-byte boundary byte by byte, then two aligned words per step.
   const head = LITTLE_ENDIAN ? Math.min(bytes.length, (WORD - (bytes.byteOffset % WORD)) % WORD) : bytes.length;
-  register = update_bytes(register, bytes, 0, head);
+  register = update_bytes(T, register, bytes, 0, head);
   const pairs = Math.floor((bytes.length - head) / SLICES);
   if (pairs > 0) {
     const words = new Uint32Array(bytes.buffer, bytes.byteOffset + head, pairs * 2);
@@ -57,6 +59,6 @@ export function crc32(bytes: Uint8Array): number {
         T[256 + ((high >>> 16) & 0xff)]! ^ T[high >>> 24]!;
     }
   }
-  register = update_bytes(register, bytes, head + pairs * SLICES, bytes.length);
+  register = update_bytes(T, register, bytes, head + pairs * SLICES, bytes.length);
   return (register ^ 0xffffffff) >>> 0;
 }
