@@ -8,10 +8,15 @@ namespace calvora::platform::linux_gtk {
 
 namespace {
 
-// Runs in the page's own world and only reads the page's elements.
+// Runs in the page's own world and only reads the page's elements. The sign-in form is
+// watched for rather than polled, so the trace adds no delay of its own.
 constexpr const char* kSignInPainted =
-    "for (let i = 0; i < 600 && !document.querySelector('form#login'); i++)"
-    "  await new Promise(r => setTimeout(r, 16));"
+    "const present = () => !!document.querySelector('form#login');"
+    "if (!present()) await new Promise(r => {"
+    "  const watch = new MutationObserver(() => { if (present()) { watch.disconnect(); r(); } });"
+    "  watch.observe(document.documentElement, { childList: true, subtree: true });"
+    "  setTimeout(() => { watch.disconnect(); r(); }, 10000);"
+    "});"
     "await document.fonts.ready;"
     "await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
     "return !!document.querySelector('form#login');";
