@@ -4,7 +4,9 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "shell/app/secure_random.h"
 #include "shell/assets/security_policy.h"
 #include "shell/commands/open_external.h"
 #include "tests/shell/fakes.h"
@@ -54,6 +56,19 @@ TEST(LaunchTokenTest, Is32RandomBytesInHexAndFreshEachTime) {
     seen.insert(token);
   }
   EXPECT_EQ(seen.size(), 8u);
+}
+
+TEST(SecureRandomTest, FillsLargeBuffersToTheLastByte) {
+  // Large requests may come back from the system in parts; every part must land.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{257}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    std::vector<unsigned char> bytes(size, 0);
+    fill_secure_random(bytes);
+    if (size < 257) continue;
+    if (size == std::size_t{1} << 20) EXPECT_EQ(std::set<unsigned char>(bytes.begin(), bytes.end()).size(), 256u);
+    const auto tail = std::vector<unsigned char>(bytes.end() - 64, bytes.end());
+    EXPECT_NE(tail, std::vector<unsigned char>(64, 0));
+  }
 }
 
 class CommandTableRegistrationTest : public ::testing::Test {
