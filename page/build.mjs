@@ -62,7 +62,9 @@ await esbuild.build({
   minify: true,
   sourcemap: false,
   legalComments: "eof",
-  charset: "utf8",
+  // ASCII output (other characters as \u escapes): JavaScriptCore then keeps and lexes the
+  // source as 8-bit text instead of widening all of it to 16 bits.
+  charset: "ascii",
   // The shell installs shellBridge before any page script; the shell journeys
   // check that it is already there when the first line of app.js runs.
   banner: { js: "window.__cvBridgeAtStart=typeof shellBridge;" },
