@@ -22,7 +22,7 @@ export interface KitImages {
  * sized as before keeps its pixel memory: the two stacked logos, the two horizontal logos and the
  * two badges each share theirs instead of asking the system for a fresh 17 MB, 7 MB or 2 MB.
  */
-export function browser_kit_images(canvas: HTMLCanvasElement = document.createElement("canvas")): KitImages {
+export function browser_kit_images(canvas: HTMLCanvasElement): KitImages {
   return {
     logo_png: (svg, width) => rasterize_svg(svg, width, canvas),
     badge_png: (theme, content) => canvas_to_png(render_badge(canvas, theme, content)),
@@ -33,16 +33,18 @@ export function browser_kit_images(canvas: HTMLCanvasElement = document.createEl
 export async function brand_archive_entries(
   content: BannerContent, logos: readonly LogoRow[], images?: KitImages,
 ): Promise<ZipEntry[]> {
-  if (!images) {
-    const canvas = document.createElement("canvas");
-    try {
-      return await brand_archive_entries(content, logos, browser_kit_images(canvas));
-    } finally {
-      // The pixels go back at once rather than when the element is collected.
-      canvas.width = 0;
-      canvas.height = 0;
-    }
+  if (images) return entries_with(content, logos, images);
+  const canvas = document.createElement("canvas");
+  try {
+    return await entries_with(content, logos, browser_kit_images(canvas));
+  } finally {
+    // The pixels go back at once rather than when the element is collected.
+    canvas.width = 0;
+    canvas.height = 0;
   }
+}
+
+async function entries_with(content: BannerContent, logos: readonly LogoRow[], images: KitImages): Promise<ZipEntry[]> {
   const entries: ZipEntry[] = [];
   // One image at a time: only one canvas's pixels are held while the PNG files pile up.
   for (const logo of logos) {
