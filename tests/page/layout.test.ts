@@ -84,6 +84,13 @@ describe("page layout", () => {
     expect(crossing).toEqual([]);
   });
 
+  it("lets no feature import another; features meet only through the frame", () => {
+    const crossing = ALL.filter((entry) => FEATURES.includes(folder_of(entry.file)))
+      .filter((entry) => FEATURES.includes(folder_of(entry.target)) && folder_of(entry.target) !== folder_of(entry.file))
+      .map((entry) => `${entry.file} → ${entry.target}`);
+    expect(crossing).toEqual([]);
+  });
+
   it("hands the frame its hooks only from a feature's install.ts", () => {
     const hook = new RegExp(`\\b(${FRAME_HOOKS.join("|")})\\b`);
     const outside = ALL.filter((entry) => FEATURES.includes(folder_of(entry.file)))

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { current_language } from "../../../page/i18n/index";
 import { stop_approval_poll } from "../../../page/core/live";
+import { register_language_keeper } from "../../../page/core/language_change";
 import { state } from "../../../page/core/state";
 import { render_workspace } from "../../../page/core/workspace";
 import { register_auth_screen, show_auth_screen } from "../../../page/onboarding/show_auth_screen";
@@ -72,6 +73,18 @@ describe("change of language", () => {
     show_auth_screen("login");
     choose(language);
     expect(document.documentElement.getAttribute("dir")).toBe(dir);
+  });
+
+  it("asks each feature's keeper before the redraw and runs its restore after it", () => {
+    const seen: string[] = [];
+    register_language_keeper("probe", () => {
+      seen.push(`keep ${document.documentElement.lang}`);
+      return () => seen.push(`restore ${document.documentElement.lang} ${document.querySelector(".auth-head h2")?.textContent}`);
+    });
+    show_auth_screen("login");
+    choose("fr");
+    register_language_keeper("probe", () => {});
+    expect(seen).toEqual(["keep en", "restore fr Connexion revendeur"]);
   });
 
   it("keeps what was typed on the sign-in screen", () => {

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RealtimeChannel, Session } from "@supabase/supabase-js";
 import { stop_approval_poll } from "../../../page/core/live";
 import { on_auth_state_change, sign_out } from "../../../page/core/session";
+import { register_slice } from "../../../page/core/slices";
 import { state } from "../../../page/core/state";
 import { render_workspace } from "../../../page/core/workspace";
 import { install_fake_backend, mount_page, toast_texts, type FakeBackend } from "./support/page";
@@ -66,6 +67,17 @@ describe("sign_out", () => {
     expect(dialog.open).toBe(false);
     expect(document.querySelector(".shell")).toBeNull();
     expect(document.querySelector("form#login")).not.toBeNull();
+  });
+
+  it("runs every slice's sign-out reset; a company lookup still in flight stays stale", async () => {
+    signed_in_workspace();
+    const forgotten = vi.fn();
+    register_slice("probe", { initial: () => {}, sign_out: forgotten });
+    onboarding_state.lookup_seq = 5;
+    await sign_out();
+    expect(forgotten).toHaveBeenCalledTimes(1);
+    expect(onboarding_state.lookup_seq).toBeGreaterThan(5);
+    register_slice("probe", { initial: () => {}, sign_out: () => {} });
   });
 
   it("is refused during an activation", async () => {
