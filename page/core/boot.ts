@@ -7,7 +7,7 @@ import { leave_page_guard } from "./guard";
 import { on_window_focus, start_sales_refresh_timer } from "./live";
 import { update_offline_banner } from "./offline";
 import { on_auth_state_change } from "./session";
-import { show_signed_out } from "./signed_out";
+import { start_signed_out } from "./signed_out";
 import { show_toast } from "./toasts";
 
 export function install_window_handlers(client: SupabaseClient): void {
@@ -51,7 +51,7 @@ export async function boot(): Promise<void> {
   update_offline_banner();
   const outcome = await update_outcome();
   if (outcome === true) return;
-  show_signed_out("login");
+  start_signed_out();
   if (outcome === "failed") {
     show_toast(
       localize("La mise à jour a échoué : vous pouvez continuer avec cette version.", "Update failed: you can continue with this version."),

@@ -4,6 +4,8 @@
 export type AuthScreen = "login" | "signup" | "reset";
 
 export interface SignedOutView {
+  /** Draws the screen the page opens on, at the end of the boot. */
+  start(): void;
   /** Draws one of the signed-out screens. */
   show(mode: AuthScreen): void;
   /** Draws the signed-out screen shown now again, in the current language. */
@@ -17,6 +19,7 @@ export interface SignedOutView {
 
 // Until a view is registered the frame draws nothing signed out.
 const NO_VIEW: SignedOutView = {
+  start: () => {},
   show: () => {},
   redraw: () => {},
   resume_registration: async () => false,
@@ -26,6 +29,10 @@ let view: SignedOutView = NO_VIEW;
 
 export function register_signed_out_view(registered: SignedOutView | null): void {
   view = registered ?? NO_VIEW;
+}
+
+export function start_signed_out(): void {
+  view.start();
 }
 
 export function show_signed_out(mode: AuthScreen = "login"): void {

@@ -20,6 +20,7 @@ import { forget_onboarding_on_sign_out, onboarding_state, reset_onboarding_state
 export function install_onboarding(): void {
   register_slice("onboarding", { initial: reset_onboarding_state, sign_out: forget_onboarding_on_sign_out });
   register_signed_out_view({
+    start: () => show_auth_screen("login"),
     show: show_auth_screen,
     redraw: () => show_auth_screen(onboarding_state.auth_screen),
     resume_registration,
