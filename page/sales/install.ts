@@ -1,14 +1,33 @@
-// install_sales(): the sales slice and what the dialog forgets when it closes. Called once by
-// main.ts. The activate and sales screens draw their placeholders until they register here
-// (register_screen), with the activation button's connectivity hook (set_activation_button_hook)
-// and the background refresh (set_refresh_sales).
+// install_sales(): the sales feature in the frame. Called once by main.ts: the sales slice,
+// what the dialog forgets when it closes, the activate and sales screens, the activation
+// button's connectivity hook, and the sales views other screens show and the live updates
+// redraw (the sales table, the figures strip, the sale buttons and redraw_sale_detail).
 import { on_dialog_closed } from "../core/dialog";
+import { set_activation_button_hook } from "../core/offline";
+import { set_sales_views } from "../core/sales_views";
+import { register_screen } from "../core/screen_registry";
 import { register_slice } from "../core/slices";
+import { render_activation_form, update_activate_button } from "./activation_form";
+import { submit_activation } from "./activate";
+import { figures_html } from "./figures";
+import { redraw_sale_detail } from "./sale_detail";
+import { wire_sale_buttons } from "./sale_buttons";
+import { render_sales_screen } from "./sales_screen";
+import { sales_table_html } from "./sales_table";
 import { forget_sales_on_sign_out, reset_sales_state, sales_state } from "./state";
 
 export function install_sales(): void {
   register_slice("sales", { initial: reset_sales_state, sign_out: forget_sales_on_sign_out });
   on_dialog_closed("sales", () => {
     sales_state.open_sale_id = null;
+  });
+  register_screen("activate", (content) => render_activation_form(content, (form) => void submit_activation(form)));
+  register_screen("sales", render_sales_screen);
+  set_activation_button_hook(update_activate_button);
+  set_sales_views({
+    sales_table: (sales) => sales_table_html(sales),
+    figures: () => figures_html(),
+    wire_sale_buttons,
+    redraw_sale_detail,
   });
 }

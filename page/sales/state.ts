@@ -1,6 +1,7 @@
-// The sales slice: the activation form's bookkeeping and the sale shown in the dialog.
-// Registered with the frame by install_sales. (The sales list itself is workspace data that
-// load_workspace reads into the frame's slice; activation_in_progress is a frame guard.)
+// The sales slice: the activation form's bookkeeping, the credentials timer of the result
+// screen and the sale shown in the dialog. Registered with the frame by install_sales. (The
+// sales list itself is workspace data that load_workspace reads into the frame's slice;
+// activation_in_progress is a frame guard.)
 import type { ProofRecord, QuoteRecord } from "../core/records";
 import type { TimerHandle } from "../core/state";
 
@@ -15,6 +16,8 @@ export interface SalesState {
   activation_id: string | null;
   /** The pause after the last change of the activation form before the quote is asked. */
   debounce_timer: TimerHandle | null;
+  /** Hides a generated password at its sale's credential_until. The password itself is kept nowhere but on screen. */
+  credentials_timer: TimerHandle | null;
   /** The sale shown in the dialog; forgotten when the dialog closes. */
   open_sale_id: string | null;
 }
@@ -27,20 +30,28 @@ export function create_sales_state(): SalesState {
     uploaded_proof: null,
     activation_id: null,
     debounce_timer: null,
+    credentials_timer: null,
     open_sale_id: null,
   };
 }
 
 export const sales_state: SalesState = create_sales_state();
 
+function clear_timers(): void {
+  if (sales_state.debounce_timer !== null) clearTimeout(sales_state.debounce_timer);
+  if (sales_state.credentials_timer !== null) clearTimeout(sales_state.credentials_timer);
+  sales_state.debounce_timer = null;
+  sales_state.credentials_timer = null;
+}
+
 export function reset_sales_state(): void {
+  clear_timers();
   Object.assign(sales_state, create_sales_state());
 }
 
 /** Sign-out forgets the form and the dialog's sale; replies still in flight go stale. */
 export function forget_sales_on_sign_out(): void {
-  if (sales_state.debounce_timer !== null) clearTimeout(sales_state.debounce_timer);
-  sales_state.debounce_timer = null;
+  clear_timers();
   sales_state.quote_seq += 1;
   sales_state.proof_seq += 1;
   sales_state.current_quote = null;
