@@ -15,9 +15,10 @@ export function summary_margin_cents(summary: SalesSummary): number {
   return number_or_zero(summary.public_cents) - number_or_zero(summary.net_cents);
 }
 
-function cell(label: string, icon: string, value: string, caption: string, name: string): string {
+function cell(label: string, icon: string, value: string, caption: string, name: string, unit = ""): string {
+  const suffix = unit === "" ? "" : ` <span class="kpi-unit">${escape_html(unit)}</span>`;
   return `<div class="kpi" data-kpi="${name}"><div class="kpi-top"><span>${escape_html(label)}</span><i data-lucide="${icon}"></i></div>` +
-    `<strong>${escape_html(value)}</strong><small>${escape_html(caption)}</small></div>`;
+    `<strong>${escape_html(value)}${suffix}</strong><small>${escape_html(caption)}</small></div>`;
 }
 
 export function figures_html(summary: SalesSummary = state.sales_summary ?? {}): string {
@@ -28,8 +29,8 @@ export function figures_html(summary: SalesSummary = state.sales_summary ?? {}):
   return `<div class="kpis">` +
     cell(localize("Licences activées", "Activated licences"), "key-round", String(count),
       localize("Toutes les ventes enregistrées", "All recorded sales"), "sales") +
-    cell(margin_label, "trending-up", `${format_money(summary_margin_cents(summary))} ${localize("HT", "excl. VAT")}`,
-      localize("Si revendues au prix public", "If resold at the public price"), "margin") +
+    cell(margin_label, "trending-up", format_money(summary_margin_cents(summary)),
+      localize("Si revendues au prix public", "If resold at the public price"), "margin", localize("HT", "excl. VAT")) +
     cell(localize("Achats HT", "Purchases excl. VAT"), "wallet", format_money(summary.net_cents),
       localize("Après remise partenaire", "After partner discount"), "net") +
     cell(localize("Facturation Calvora", "Calvora invoices"), "receipt-text", format_money(summary.calvora_cents),
