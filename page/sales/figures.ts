@@ -5,6 +5,7 @@ import { escape_html } from "../html/escape";
 import type { SalesSummary } from "../core/records";
 import { is_admin } from "../core/screens";
 import { state } from "../core/state";
+import { icon_markup } from "./icon_markup";
 
 const number_or_zero = (value: unknown): number => (typeof value === "number" && Number.isFinite(value) ? value : 0);
 
@@ -17,7 +18,7 @@ export function summary_margin_cents(summary: SalesSummary): number {
 
 function cell(label: string, icon: string, value: string, caption: string, name: string, unit = ""): string {
   const suffix = unit === "" ? "" : ` <span class="kpi-unit">${escape_html(unit)}</span>`;
-  return `<div class="kpi" data-kpi="${name}"><div class="kpi-top"><span>${escape_html(label)}</span><i data-lucide="${icon}"></i></div>` +
+  return `<div class="kpi" data-kpi="${name}"><div class="kpi-top"><span>${escape_html(label)}</span>${icon_markup(icon)}</div>` +
     `<strong>${escape_html(value)}${suffix}</strong><small>${escape_html(caption)}</small></div>`;
 }
 

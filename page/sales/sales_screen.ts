@@ -9,6 +9,7 @@ import { bind_go_links, render_screen } from "../core/navigation";
 import { page_header } from "../core/page_header";
 import { ROUTES } from "../core/routes";
 import { state } from "../core/state";
+import { icon_markup } from "./icon_markup";
 import { error_message, show_toast } from "../core/toasts";
 import { figures_html } from "./figures";
 import { arrow_states, page_count } from "./paging";
@@ -26,7 +27,7 @@ export function statement_file_name(month: string): string {
 
 export function sales_screen_html(now: Date = new Date()): string {
   const arrows = arrow_states(state.sales_page, state.sales_count);
-  const refresh = `<button type="button" class="btn secondary" id="refresh-sales"><i data-lucide="refresh-cw"></i>` +
+  const refresh = `<button type="button" class="btn secondary" id="refresh-sales">${icon_markup("refresh-cw")}` +
     `<span>${escape_html(localize("Actualiser", "Refresh"))}</span></button>`;
   return page_header(
       localize("Ventes & factures", "Sales & invoices"),
@@ -38,14 +39,14 @@ export function sales_screen_html(now: Date = new Date()): string {
     `<h2>${escape_html(localize("Ventes : {n}", "Sales: {n}").replace("{n}", String(state.sales_count)))}</h2>` +
     `<div class="row statement"><input type="month" id="statement-month" value="${current_month(now)}" ` +
     `aria-label="${escape_html(localize("Mois du relevé", "Statement month"))}">` +
-    `<button type="button" class="btn secondary small" id="statement"><i data-lucide="download"></i>` +
+    `<button type="button" class="btn secondary small" id="statement">${icon_markup("download")}` +
     `<span>${escape_html(localize("Relevé mensuel", "Monthly statement"))}</span></button></div></div>` +
     sales_table_html(state.sales) +
     `<div class="pagination"><span>${escape_html(localize("Page", "Page"))} ${state.sales_page + 1} / ${page_count(state.sales_count)}</span>` +
     `<div class="row"><button type="button" class="icon-btn" id="prev-page" title="${escape_html(localize("Précédent", "Previous"))}"` +
-    ` aria-label="${escape_html(localize("Précédent", "Previous"))}"${arrows.prev_disabled ? " disabled" : ""}><i data-lucide="chevron-left"></i></button>` +
+    ` aria-label="${escape_html(localize("Précédent", "Previous"))}"${arrows.prev_disabled ? " disabled" : ""}>${icon_markup("chevron-left")}</button>` +
     `<button type="button" class="icon-btn" id="next-page" title="${escape_html(localize("Suivant", "Next"))}"` +
-    ` aria-label="${escape_html(localize("Suivant", "Next"))}"${arrows.next_disabled ? " disabled" : ""}><i data-lucide="chevron-right"></i></button>` +
+    ` aria-label="${escape_html(localize("Suivant", "Next"))}"${arrows.next_disabled ? " disabled" : ""}>${icon_markup("chevron-right")}</button>` +
     `</div></div></section>`;
 }
 

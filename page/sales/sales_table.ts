@@ -4,6 +4,7 @@ import { escape_html } from "../html/escape";
 import { sale_kind_label, status_badge, type Catalog, type SaleRecord } from "../core/records";
 import { is_admin } from "../core/screens";
 import { state } from "../core/state";
+import { icon_markup } from "./icon_markup";
 
 function empty_html(): string {
   const activate = is_admin(state.member) ? "" :
@@ -19,29 +20,46 @@ function stacked(bold: string, small: string): string {
   return `<strong>${escape_html(bold)}</strong><small>${escape_html(small)}</small>`;
 }
 
-function row_html(sale: SaleRecord, catalog: Catalog | undefined): string {
+/** The texts every row repeats, resolved once per table. */
+interface RowTexts {
+  readonly excl_vat: string;
+  readonly download: string;
+  readonly resume: string;
+  readonly in_progress: string;
+}
+
+function row_texts(): RowTexts {
+  return {
+    excl_vat: localize("HT", "excl. VAT"),
+    download: escape_html(localize("Télécharger la facture PDF", "Download invoice PDF")),
+    resume: escape_html(localize("Reprendre", "Resume")),
+    in_progress: localize("Activation en cours", "Activation in progress"),
+  };
+}
+
+function row_html(sale: SaleRecord, catalog: Catalog | undefined, texts: RowTexts): string {
   const id = escape_html(sale.id);
   const plan = (sale.plan && catalog?.[sale.plan]?.name) ?? "";
   const badge = status_badge(sale.status === "processing" ? "processing" : sale.payment_status);
   const action = sale.status === "active"
-    ? `<button type="button" class="icon-btn" data-invoice="${id}" title="${escape_html(localize("Télécharger la facture PDF", "Download invoice PDF"))}"` +
-      ` aria-label="${escape_html(localize("Télécharger la facture PDF", "Download invoice PDF"))}"><i data-lucide="download"></i></button>`
-    : `<button type="button" class="btn secondary small" data-resume="${id}">${escape_html(localize("Reprendre", "Resume"))}</button>`;
-  const invoice = sale.invoice_no ? sale.invoice_no : localize("Activation en cours", "Activation in progress");
+    ? `<button type="button" class="icon-btn" data-invoice="${id}" title="${texts.download}" aria-label="${texts.download}">${icon_markup("download")}</button>`
+    : `<button type="button" class="btn secondary small" data-resume="${id}">${texts.resume}</button>`;
+  const invoice = sale.invoice_no ? sale.invoice_no : texts.in_progress;
   return `<tr data-row="${id}">` +
     `<td><button type="button" class="table-link" data-sale="${id}">${stacked(`${sale.first_name ?? ""} ${sale.last_name ?? ""}`, sale.email ?? "")}</button></td>` +
     `<td>${stacked(plan, `${sale_kind_label(sale.kind)} · ${format_date(sale.accepted_at)}`)}</td>` +
-    `<td class="num">${stacked(format_money(sale.pricing?.net_cents), localize("HT", "excl. VAT"))}</td>` +
+    `<td class="num">${stacked(format_money(sale.pricing?.net_cents), texts.excl_vat)}</td>` +
     `<td class="num">${stacked(format_money(sale.pricing?.total_cents), invoice)}</td>` +
     `<td>${badge}</td><td class="actions">${action}</td></tr>`;
 }
 
 export function sales_table_html(sales: readonly SaleRecord[], catalog: Catalog | undefined = state.catalog): string {
   if (sales.length === 0) return empty_html();
+  const texts = row_texts();
   const head = [
     localize("Client", "Customer"), localize("Licence", "Licence"), localize("Prix d’achat", "Purchase price"),
     "Calvora", localize("Paiement", "Payment"), "",
   ].map((label) => `<th>${escape_html(label)}</th>`).join("");
   return `<div class="table-wrap"><table class="sales-table"><thead><tr>${head}</tr></thead>` +
-    `<tbody>${sales.map((sale) => row_html(sale, catalog)).join("")}</tbody></table></div>`;
+    `<tbody>${sales.map((sale) => row_html(sale, catalog, texts)).join("")}</tbody></table></div>`;
 }
