@@ -27,8 +27,9 @@ async function bench_draw(page_dist) {
       s.time_draw();
       s.time_baseline(markup);
       for (let i = 0; i < runs; i++) {
-        draw.push(s.time_draw());
-        baseline.push(s.time_baseline(markup));
+        // Several draws per sample: the page's clock is coarser than one draw.
+        draw.push(s.time_draw(5));
+        baseline.push(s.time_baseline(markup, 5));
       }
       return { draw, baseline, rows: document.querySelectorAll(".sales-table tbody tr").length };
     }, { data, runs: DRAW_RUNS });

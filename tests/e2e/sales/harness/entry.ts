@@ -61,18 +61,18 @@ const sales = {
   open_detail(id: string): void {
     open_sale_detail(id);
   },
-  /** One draw of the sales screen as the page does it (markup, wiring, icons); milliseconds. */
-  time_draw(): number {
+  /** Draws of the sales screen as the page does them (markup, wiring, icons); milliseconds per draw. */
+  time_draw(times = 1): number {
     const start = performance.now();
-    render_screen();
-    return performance.now() - start;
+    for (let i = 0; i < times; i++) render_screen();
+    return (performance.now() - start) / times;
   },
-  /** The same finished markup set at once with one innerHTML; milliseconds. */
-  time_baseline(markup: string): number {
+  /** The same finished markup set at once with one innerHTML; milliseconds per setting. */
+  time_baseline(markup: string, times = 1): number {
     const content = document.getElementById("content");
     const start = performance.now();
-    if (content) content.innerHTML = markup;
-    return performance.now() - start;
+    for (let i = 0; i < times; i++) if (content) content.innerHTML = markup;
+    return (performance.now() - start) / times;
   },
   drawn_markup(): string {
     return document.getElementById("content")?.innerHTML ?? "";
