@@ -193,6 +193,52 @@ describe("the receipt", () => {
   });
 });
 
+describe("the drop zone", () => {
+  function drag(type: string, file?: File): void {
+    const event = new Event(type, { bubbles: true, cancelable: true });
+    Object.defineProperty(event, "dataTransfer", { value: { files: file ? [file] : [] } });
+    $<HTMLElement>("#drop-zone").dispatchEvent(event);
+  }
+
+  it("highlights while a file is over it, uploads a dropped file, and ignores drops during an activation", async () => {
+    const service = open_workspace("activate", { "POST /proof": json(200, { proof: { id: "proof-1" } }) });
+    drag("dragover");
+    expect($("#drop-zone").classList.contains("drag")).toBe(true);
+    drag("dragleave");
+    expect($("#drop-zone").classList.contains("drag")).toBe(false);
+    state.activation_in_progress = true;
+    drag("drop", pdf());
+    await settle();
+    expect(service.calls_to("POST /proof")).toHaveLength(0);
+    state.activation_in_progress = false;
+    drag("dragover");
+    drag("drop", pdf());
+    await settle(20);
+    expect($("#drop-zone").classList.contains("drag")).toBe(false);
+    expect(service.calls_to("POST /proof")).toHaveLength(1);
+    expect(sales_state.uploaded_proof).toEqual({ id: "proof-1" });
+  });
+});
+
+describe("in French", () => {
+  it("draws the form and the quote in French, with the French declaration when the service sends one", async () => {
+    const service_routes = { "POST /quote": json(200, quote()) };
+    open_workspace("activate", service_routes);
+    state.declaration = { en: "I certify that this sale is genuine.", fr: "J’atteste que cette vente est réelle.", version: 3, sources: ["civil"] };
+    const { set_current_language } = await import("../../../page/i18n/index");
+    set_current_language("fr");
+    navigate("activate");
+    expect($("#content h1").textContent).toBe("Activer une licence");
+    expect($<HTMLButtonElement>("#activate-button").textContent).toBe("Activer la licence");
+    expect(document.querySelector(".declaration-text")?.textContent).toContain("J’atteste que cette vente est réelle.");
+    expect(document.querySelector(".declaration-sources")?.textContent).toBe("Code civil français · art. 1231-1");
+    type("#email", "marie@example.com");
+    await wait_quote();
+    expect($("#quote-output").textContent).toContain("Montant du virement");
+    expect($("#quote-output").textContent).toContain("Votre marge maximale HT");
+  });
+});
+
 describe("the activate button", () => {
   it("follows the tick, edits, and connectivity", async () => {
     await ready_form();
