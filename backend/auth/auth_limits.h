@@ -7,8 +7,15 @@
 namespace calvora::auth {
 
 struct AuthLimits {
-  std::size_t sign_in_per_address = 10;  // per e-mail address and window
-  std::size_t sign_in_per_client = 60;   // per client IP address and window
+  // Sign-in attempts are counted three ways in each window. Per address and
+  // client together at the old ceiling: guessing from one place stops there,
+  // yet the owner signing in from anywhere else is not locked out. Per
+  // address alone at a ceiling twenty times higher: guessing spread over many
+  // clients stops too, and reaching it takes that many clients. Per client:
+  // one place cannot try many addresses.
+  std::size_t sign_in_per_address_and_client = 10;
+  std::size_t sign_in_per_address = 200;
+  std::size_t sign_in_per_client = 60;
   std::size_t sign_up_per_address = 5;
   std::size_t sign_up_per_client = 30;
   std::chrono::seconds window{600};

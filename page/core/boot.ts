@@ -1,7 +1,7 @@
 // Page start: the window handlers registered at load, and the boot sequence.
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { apply_language, current_language, localize } from "../i18n/index";
-import { show_auth_screen } from "../onboarding/show_auth_screen";
+import { show_start_screen } from "../onboarding/start_screen";
 import { run_update_check, type UpdateOutcome } from "../update/check";
 import { modal, on_dialog_click, on_dialog_close } from "./dialog";
 import { leave_page_guard } from "./guard";
@@ -37,7 +37,7 @@ export async function boot(): Promise<void> {
   update_offline_banner();
   const outcome = await update_outcome();
   if (outcome === true) return;
-  show_auth_screen("login");
+  show_start_screen();
   if (outcome === "failed") {
     show_toast(
       localize("La mise à jour a échoué : vous pouvez continuer avec cette version.", "Update failed: you can continue with this version."),
