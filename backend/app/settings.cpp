@@ -95,6 +95,7 @@ Settings settings_from(const Environment& env) {
   if (auto page = env("CALVORA_PAGE_DIR")) settings.page_dir = std::filesystem::path(*page);
   if (auto n = env("CALVORA_AUTH_SIGN_IN_LIMIT")) {
     settings.auth_limits.sign_in_per_address_and_client = parse_count("CALVORA_AUTH_SIGN_IN_LIMIT", *n);
+    settings.auth_limits.sign_in_per_address = auth::kAddressCeilingFactor * settings.auth_limits.sign_in_per_address_and_client;
   }
   if (auto n = env("CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT")) {
     settings.auth_limits.sign_in_per_address = parse_count("CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT", *n);

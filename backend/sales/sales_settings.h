@@ -41,7 +41,7 @@ struct SalesSettings {
   // CALVORA_QUOTE_LIMIT: quotes per reseller per kQuoteWindow. A quote tells
   // whether an address holds a licence sold by someone else, so it is limited
   // like the company lookups: plenty for a person typing sale after sale
-  // (one every five seconds), far too few to walk a list of addresses.
+  // (one every five seconds), far too few to walk a list of addresses. 0: no limit.
   std::int64_t quotes_per_window = 120;
   // CALVORA_SALES_PAGE_CACHE_MB: pages of sales kept as written, about 300 pages of 50; 0 keeps none.
   std::int64_t page_cache_bytes = 32 * 1024 * 1024;
