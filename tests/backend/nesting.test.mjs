@@ -41,7 +41,7 @@ describe('nesting limit', () => {
     const bearer = { authorization: `Bearer ${user.token}` };
     const cases = [
       ['sign-up data', '/auth/v1/signup', `{"email":"${email}","password":"${GOOD_PASSWORD}","data":${deep}}`, {},
-        400, (b) => b.code === 400 && b.error_code === 'bad_json'],
+        400, (b) => b.error_code === 'bad_json' && typeof b.message === 'string'],
       ['sign-in', '/auth/v1/token?grant_type=password', `{"email":"${email}","password":${deep}}`, {},
         400, (b) => b.error_code === 'bad_json'],
       ['register profile', `${SERVICE}/register`, `{"authorized":true,"profile":${deep}}`, bearer,
