@@ -1,6 +1,6 @@
 // The update check of the boot: true when an installer went to the shell (the update screen
 // stays), false when there is nothing to install, "failed" when the check or download failed.
-export type UpdateOutcome = boolean | "failed";
+import type { UpdateOutcome } from "../core/boot";
 
 export async function run_update_check(): Promise<UpdateOutcome> {
   // Discovery and download join here with the update screen; until then the page

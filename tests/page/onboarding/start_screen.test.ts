@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { state } from "../../../page/core/state";
+import { onboarding_state } from "../../../page/onboarding/state";
 import { show_start_screen } from "../../../page/onboarding/start_screen";
 import { mount_page } from "../core/support/page";
 
@@ -18,7 +18,7 @@ describe("the screen the page starts on", () => {
     ["a token at another address", "login", `http://127.0.0.1:54321/?token=${TOKEN}`],
   ])("%s opens the %s screen", (_name, screen, address) => {
     show_start_screen(new URL(address) as unknown as Location);
-    expect(state.auth_screen).toBe(screen);
+    expect(onboarding_state.auth_screen).toBe(screen);
     const link = document.querySelector<HTMLInputElement>('#reset input[name="reset_link"]');
     if (screen === "reset") expect(link?.value).toBe(address);
     else expect(document.querySelector("form#login")).not.toBeNull();
