@@ -192,6 +192,21 @@ describe("the sale detail", () => {
     expect(dialog.querySelector("[data-invoice]")).toBeNull();
   });
 
+  it("resumes from the dialog into the result behind it, leaving the dialog open", async () => {
+    const waiting = sale({ status: "processing", invoice_no: "" });
+    with_sales([waiting], 1, {
+      "POST /activate": json(200, { sale: sale(), team_email: "sent" }),
+      "GET /sales": json(200, { sales: [sale()], count: 1, summary: {} }),
+    });
+    open_sale_detail(waiting.id);
+    $<HTMLButtonElement>("#modal [data-resume]").click();
+    await settle(30);
+    expect($("#content h1").textContent).toBe("The licence is active");
+    expect($<HTMLDialogElement>("#modal").open).toBe(true);
+    expect(state.current_screen).toBe("activate");
+    expect($("#crumb").textContent).toBe("Sales & invoices");
+  });
+
   it("saves the receipt with the extension of its first byte", async () => {
     with_sales([sale()], 1, { "GET /proof/proof-1": bytes(0x89, 0x50) });
     open_sale_detail(sale().id);
