@@ -6,11 +6,13 @@ import { boot, install_window_handlers } from "./core/boot";
 import { reset_state } from "./core/state";
 import "./brand/kit/screen";
 import { install_onboarding } from "./onboarding/install";
+import { install_update } from "./update/install";
 
 const client = create_backend_client();
 use_backend(client);
 set_current_language(detect_language());
 reset_state();
 install_onboarding();
+install_update();
 install_window_handlers(client);
 void boot();

@@ -2,7 +2,6 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { apply_language, current_language, localize } from "../i18n/index";
 import { show_auth_screen } from "../onboarding/show_auth_screen";
-import { run_update_check, type UpdateOutcome } from "../update/check";
 import { modal, on_dialog_click, on_dialog_close } from "./dialog";
 import { leave_page_guard } from "./guard";
 import { on_window_focus, start_sales_refresh_timer } from "./live";
@@ -22,9 +21,20 @@ export function install_window_handlers(client: SupabaseClient): void {
   start_sales_refresh_timer();
 }
 
+/** true: an installer went to the shell; false: nothing to install; "failed": the update failed. */
+export type UpdateOutcome = boolean | "failed";
+type UpdateCheck = () => Promise<UpdateOutcome>;
+
+// The update feature installs the real check; without it the boot goes straight to sign-in.
+let update_check: UpdateCheck = async () => false;
+
+export function set_update_check(check: UpdateCheck | null): void {
+  update_check = check ?? (async () => false);
+}
+
 async function update_outcome(): Promise<UpdateOutcome> {
   try {
-    return await run_update_check();
+    return await update_check();
   } catch (error) {
     // Self-update never blocks the user: an unexpected failure counts as a failed update.
     console.error("update check:", error);

@@ -1,18 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { boot } from "../../../page/core/boot";
+import { boot, set_update_check, type UpdateOutcome } from "../../../page/core/boot";
 import { state } from "../../../page/core/state";
-import { run_update_check } from "../../../page/update/check";
 import { install_fake_backend, mount_page, toast_texts } from "../core/support/page";
 
-vi.mock("../../../page/update/check", () => ({ run_update_check: vi.fn(async () => false) }));
-const update_check = vi.mocked(run_update_check);
+const update_check = vi.fn(async (): Promise<UpdateOutcome> => false);
 
 beforeEach(() => {
   mount_page();
   install_fake_backend();
   update_check.mockReset();
+  set_update_check(update_check);
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  set_update_check(null);
+  vi.restoreAllMocks();
+});
 
 describe("boot", () => {
   it("applies the language, then draws the sign-in screen with its form", async () => {
