@@ -1,12 +1,13 @@
-// Page start: the window handlers registered at load, and the boot sequence.
+// Page start: the window handlers registered at load, and the boot sequence. The update check
+// is the update feature's (set_update_check); the sign-in screen is the signed-out view's.
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { apply_language, current_language, localize } from "../i18n/index";
-import { show_auth_screen } from "../onboarding/show_auth_screen";
 import { modal, on_dialog_click, on_dialog_close } from "./dialog";
 import { leave_page_guard } from "./guard";
 import { on_window_focus, start_sales_refresh_timer } from "./live";
 import { update_offline_banner } from "./offline";
 import { on_auth_state_change } from "./session";
+import { start_signed_out } from "./signed_out";
 import { show_toast } from "./toasts";
 
 export function install_window_handlers(client: SupabaseClient): void {
@@ -21,20 +22,23 @@ export function install_window_handlers(client: SupabaseClient): void {
   start_sales_refresh_timer();
 }
 
-/** true: an installer went to the shell; false: nothing to install; "failed": the update failed. */
+/**
+ * true when an installer went to the shell (the update screen stays), false when there is
+ * nothing to install, "failed" when the check or the download failed.
+ */
 export type UpdateOutcome = boolean | "failed";
-type UpdateCheck = () => Promise<UpdateOutcome>;
+export type UpdateCheck = () => Promise<UpdateOutcome>;
 
-// The update feature installs the real check; without it the boot goes straight to sign-in.
-let update_check: UpdateCheck = async () => false;
+// Without an update feature installed there is never anything to install.
+let run_update_check: UpdateCheck = async () => false;
 
 export function set_update_check(check: UpdateCheck | null): void {
-  update_check = check ?? (async () => false);
+  run_update_check = check ?? (async () => false);
 }
 
 async function update_outcome(): Promise<UpdateOutcome> {
   try {
-    return await update_check();
+    return await run_update_check();
   } catch (error) {
     // Self-update never blocks the user: an unexpected failure counts as a failed update.
     console.error("update check:", error);
@@ -47,7 +51,7 @@ export async function boot(): Promise<void> {
   update_offline_banner();
   const outcome = await update_outcome();
   if (outcome === true) return;
-  show_auth_screen("login");
+  start_signed_out();
   if (outcome === "failed") {
     show_toast(
       localize("La mise à jour a échoué : vous pouvez continuer avec cette version.", "Update failed: you can continue with this version."),

@@ -1,4 +1,4 @@
-// install_update(): gives the boot its update check. Called once by the composition root.
+// install_update(): gives the boot sequence its update check. Called once by main.ts.
 import { set_update_check } from "../core/boot";
 import { run_update_check } from "./check";
 

@@ -1,7 +1,7 @@
 // The update screen: replaces the whole of #app while the installer downloads.
 import { localize } from "../i18n/index";
-import { symbol_data_url } from "../brand/symbol";
-import { escape_html } from "../core/dom";
+import { symbol_data_url } from "../product/symbol";
+import { escape_html } from "../html/escape";
 
 export const MIN_PROGRESS_PERCENT = 3;
 const MAX_PROGRESS_PERCENT = 100;

@@ -3,7 +3,7 @@
 //                           light backgrounds, and calvora-app-icon.svg
 //   BrandDocumentName       those six names
 //   view_box_of(svg)        the four numbers of a document's viewBox, or null
-import { BRAND_NAME } from "../../core/product";
+import { BRAND_NAME } from "../identity";
 import { BRAND_GRADIENT_STOPS, BRAND_GRADIENT_X1, BRAND_GRADIENT_X2, INK_ON_DARK, INK_ON_LIGHT } from "./geometry";
 import { MARK_PATH, WORD_MARK_PATH } from "./paths";
 

@@ -1,4 +1,5 @@
-// HTML text helpers: escape_html, the one gate for every service or user value put into markup.
+// escape_html: the one gate for every service or user value put into markup. A leaf: the
+// language selector (i18n/), the frame (core/) and every feature use it.
 const ENTITIES: Readonly<Record<string, string>> = {
   "&": "&amp;",
   "<": "&lt;",

@@ -1,5 +1,5 @@
-// The Calvora symbol as the image of the sidebar, the sign-in side panel, the update screen
-// and the dashboard, and the data URL form that image elements take.
+// The Calvora symbol (a leaf with the brand artwork beside it): the image of the sidebar, the
+// sign-in side panel, the update screen and the dashboard, and the data URL form image elements take.
 //   SYMBOL_SVG            the calvora-symbol.svg document
 //   svg_data_url(svg)     "data:image/svg+xml;charset=utf-8," + the text as a URI component
 //   symbol_data_url()     svg_data_url(SYMBOL_SVG)
