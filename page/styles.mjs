@@ -10,6 +10,7 @@ export const STYLE_SHEETS = [
   "onboarding/onboarding.css",
   "brand/brand.css",
   "sales/sales.css",
+  "update/update.css",
 ];
 
 /** The text of style.css: the sheets one after the other, a blank line between them. */
