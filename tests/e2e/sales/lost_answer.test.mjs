@@ -39,6 +39,8 @@ describe("an activation whose answer is lost", { skip: skip ?? false }, () => {
     await world.restart({ CALVORA_TEST_CRASH_STEP: "" });
     await page.click('.nav [data-nav="sales"]');
     assert.deepEqual(browser.dialogs, ["confirm: Leave this form without saving?"]);
+    // The list was loaded at sign-in: the reseller refreshes it to find the sale.
+    await page.click("#refresh-sales");
     await page.waitForSelector(".sales-table [data-resume]");
     assert.equal(await page.textContent(".sales-table tbody tr .badge"), "In progress");
     await page.click(".sales-table [data-resume]");
