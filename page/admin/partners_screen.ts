@@ -77,7 +77,10 @@ export function draw_partner_rows(body: HTMLElement, partners: readonly Partner[
         return;
       }
       const end = Math.min(partners.length, next + CHUNK_ROWS);
-      body.insertAdjacentHTML("beforeend", rows_html(partners, next, end));
+      // Parsed in a table body of its own so the rows keep their table context, then moved.
+      const scratch = document.createElement("tbody");
+      scratch.innerHTML = rows_html(partners, next, end);
+      body.append(...Array.from(scratch.children));
       next = end;
       next_frame(step);
     };
