@@ -1,7 +1,7 @@
 // The Resellers screen (screen "partners"): the companies the service returns, one row each,
-// with a Review button that opens the review dialog. A long list is drawn in chunks, one per
-// animation frame, so the page answers input while the rest of the rows arrive; every row is
-// drawn in the end.
+// with a Review button that opens the review dialog. A long list is drawn a chunk at a time as
+// it scrolls near the view (every row stays reachable by scrolling); without an intersection
+// observer the chunks follow one another frame by frame.
 import { localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { api_request } from "../core/api";
@@ -15,9 +15,11 @@ import { store_partners, type PartnersReply } from "./partner_badge";
 import { open_partner_review } from "./review_dialog";
 import { admin_state } from "./state";
 
-/** Rows drawn before the first paint, then per frame. */
-export const FIRST_CHUNK_ROWS = 60;
-export const CHUNK_ROWS = 400;
+/** Rows drawn with the table, then per chunk. */
+export const FIRST_CHUNK_ROWS = 80;
+export const CHUNK_ROWS = 200;
+/** How far below the view the next chunk is drawn, so scrolling never meets the list's end. */
+export const LOOKAHEAD_MARGIN = "0px 0px 150% 0px";
 
 function head_html(): string {
   return page_header(
@@ -60,31 +62,55 @@ function rows_html(partners: readonly Partner[], from: number, to: number): stri
   return html;
 }
 
+function append_rows(body: HTMLElement, html: string): void {
+  // Parsed in a table body of its own so the rows keep their table context, then moved.
+  const scratch = document.createElement("tbody");
+  scratch.innerHTML = html;
+  body.append(...Array.from(scratch.children));
+}
+
 /**
- * Draws the rows into body: the first chunk at once, the others one frame after another. A
- * later drawing of the list (or another screen) stops the chunks of this one. Settles when
- * the last row is in.
+ * Draws the rows into body: the first chunk at once, each next one when the last row drawn
+ * comes near the view (or on the next frame without an observer). A later drawing of the list,
+ * or another screen, stops this one. Settles when the last row is in, or when stopped.
  */
 export function draw_partner_rows(body: HTMLElement, partners: readonly Partner[]): Promise<void> {
   const draw = ++admin_state.partner_draw_seq;
-  const first = Math.min(partners.length, FIRST_CHUNK_ROWS);
-  body.innerHTML = rows_html(partners, 0, first);
+  let next = Math.min(partners.length, FIRST_CHUNK_ROWS);
+  body.innerHTML = rows_html(partners, 0, next);
   return new Promise((resolve) => {
-    let next = first;
-    const step = (): void => {
-      if (draw !== admin_state.partner_draw_seq || !body.isConnected || next >= partners.length) {
+    const stopped = (): boolean => draw !== admin_state.partner_draw_seq || !body.isConnected;
+    const more = (): boolean => {
+      if (stopped() || next >= partners.length) return false;
+      const end = Math.min(partners.length, next + CHUNK_ROWS);
+      append_rows(body, rows_html(partners, next, end));
+      next = end;
+      return next < partners.length;
+    };
+    if (next >= partners.length) {
+      resolve();
+      return;
+    }
+    if (typeof IntersectionObserver !== "function") {
+      const step = (): void => (more() ? next_frame(step) : resolve());
+      next_frame(step);
+      return;
+    }
+    const observer = new IntersectionObserver((entries) => {
+      if (stopped()) {
+        observer.disconnect();
         resolve();
         return;
       }
-      const end = Math.min(partners.length, next + CHUNK_ROWS);
-      // Parsed in a table body of its own so the rows keep their table context, then moved.
-      const scratch = document.createElement("tbody");
-      scratch.innerHTML = rows_html(partners, next, end);
-      body.append(...Array.from(scratch.children));
-      next = end;
-      next_frame(step);
-    };
-    next_frame(step);
+      if (!entries.some((entry) => entry.isIntersecting)) return;
+      observer.disconnect();
+      if (!more()) {
+        resolve();
+        return;
+      }
+      observer.observe(body.lastElementChild as Element);
+    }, { rootMargin: LOOKAHEAD_MARGIN });
+    observer.observe(body.lastElementChild as Element);
   });
 }
 
@@ -115,5 +141,6 @@ export async function show_partners(content: HTMLElement | null = document.getEl
   bind_review_buttons(content);
   refresh_chrome(content);
   const body = content.querySelector<HTMLElement>(".partners-table tbody");
-  if (body) await draw_partner_rows(body, admin_state.partners);
+  // Not awaited: the rows further down are drawn as the list scrolls.
+  if (body) void draw_partner_rows(body, admin_state.partners);
 }

@@ -62,7 +62,7 @@ describe("product download inside the shell", { skip: skip ?? false }, () => {
 
   before(async () => {
     create_admin(backend, ADMIN.email, ADMIN.password);
-    const installer = join(backend.data, "..", "installer.exe");
+    const installer = join(scratchFolder("installer"), "installer.exe");
     writeFileSync(installer, "MZ installer bytes");
     const put = spawnSync(backend.bin, ["storage", "put", "calvora", `update new calvora/${INSTALLER}`, installer, "--data", backend.data],
       { encoding: "utf8", timeout: 30_000 });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { show_notifications } from "../../../page/admin/notifications_screen";
-import { show_partners } from "../../../page/admin/partners_screen";
+import { CHUNK_ROWS, FIRST_CHUNK_ROWS, show_partners } from "../../../page/admin/partners_screen";
 import { admin_state } from "../../../page/admin/state";
 import type { Partner } from "../../../page/core/records";
 import { state } from "../../../page/core/state";
@@ -69,19 +69,48 @@ describe("Resellers screen", () => {
     expect(document.getElementById("content")!.textContent).toBe("elsewhere");
   });
 
-  it("draws a long list in chunks that end with every row", async () => {
-    const many = Array.from({ length: 1500 }, (_, index) => partner(`p${index}`, "active"));
+  function long_list_screen(count: number): { content: HTMLElement; many: Partner[] } {
+    const many = Array.from({ length: count }, (_, index) => partner(`p${index}`, "active"));
     fake_service({ "GET /partners": json(200, { partners: many }) });
     const content = document.createElement("div");
     content.id = "content";
     document.getElementById("app")!.replaceChildren(content);
-    const drawn = show_partners(content);
-    await settle(40);
-    const first = content.querySelectorAll("tbody tr").length;
-    expect(first).toBeLessThan(many.length);
-    await drawn;
-    expect(content.querySelectorAll("tbody tr")).toHaveLength(many.length);
+    return { content, many };
+  }
+  const drawn_rows = (content: HTMLElement): number => content.querySelectorAll("tbody tr").length;
+
+  it("draws a long list frame by frame to its last row without an intersection observer", async () => {
+    vi.stubGlobal("IntersectionObserver", undefined);
+    const { content, many } = long_list_screen(1500);
+    await show_partners(content);
+    expect(drawn_rows(content)).toBeLessThan(many.length);
+    await vi.waitFor(() => expect(drawn_rows(content)).toBe(many.length), { timeout: 10_000 });
     expect(content.querySelector("tbody tr:last-child [data-review]")?.getAttribute("data-review")).toBe("p1499");
+  });
+
+  it("draws the next chunk each time the last drawn row comes near the view, and stops at the end", async () => {
+    const observers: { callback: IntersectionObserverCallback; targets: Element[] }[] = [];
+    vi.stubGlobal("IntersectionObserver", class {
+      targets: Element[] = [];
+      constructor(readonly callback: IntersectionObserverCallback) {
+        observers.push(this);
+      }
+      observe(target: Element): void { this.targets.push(target); }
+      disconnect(): void { this.targets = []; }
+    });
+    const { content, many } = long_list_screen(FIRST_CHUNK_ROWS + CHUNK_ROWS + 5);
+    await show_partners(content);
+    const near = (): void => {
+      const observer = observers.at(-1)!;
+      observer.callback(observer.targets.map((target) => ({ isIntersecting: true, target }) as IntersectionObserverEntry), observer as never);
+    };
+    expect(drawn_rows(content)).toBe(FIRST_CHUNK_ROWS);
+    expect(observers.at(-1)!.targets).toEqual([content.querySelector("tbody tr:last-child")]);
+    near();
+    expect(drawn_rows(content)).toBe(FIRST_CHUNK_ROWS + CHUNK_ROWS);
+    near();
+    expect(drawn_rows(content)).toBe(many.length);
+    expect(observers.at(-1)!.targets).toEqual([]);
   });
 });
 
