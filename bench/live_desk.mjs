@@ -86,6 +86,7 @@ async function bench_notice(world) {
 async function bench_desk(world) {
   seed_partners(world, PARTNERS);
   const admin = await world.admin();
+  const listed = (await world.service("GET", "/partners", { token: admin.token })).json.partners.length;
   const desk = await world.open(admin);
   const { page } = desk;
   const chunked = [];
@@ -117,7 +118,7 @@ async function bench_desk(world) {
       const reply = performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith("/partners")).at(-1);
       return { reply_end: reply.responseEnd, first: window.__desk.first, scrolled: performance.now() - started,
         longest: window.__desk.longest, rows: body.children.length };
-    }, PARTNERS + 4);
+    }, listed);
     chunked.push(figures);
   }
   // The baseline: the same rows, already written, set with one innerHTML and laid out.
