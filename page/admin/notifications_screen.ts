@@ -61,7 +61,8 @@ export async function show_notifications(content: HTMLElement | null = document.
   if (!content) return;
   const loading_subtitle = localize("Événements enregistrés lors des inscriptions et activations.", "Events recorded when resellers register or activate licences.");
   if (state.current_screen === "notifications") {
-    content.innerHTML = page_header(TITLE(), loading_subtitle) + `<div class="loading">${escape_html(localize("Chargement…", "Loading…"))}</div>`;
+    content.innerHTML = `<div data-screen="notifications">${page_header(TITLE(), loading_subtitle)}` +
+      `<div class="loading">${escape_html(localize("Chargement…", "Loading…"))}</div></div>`;
   }
   let reply: NotificationsReply;
   try {
@@ -76,11 +77,11 @@ export async function show_notifications(content: HTMLElement | null = document.
   const retry =
     `<button type="button" class="btn secondary" id="retry-mails"><i data-lucide="refresh-cw"></i>` +
     `<span>${escape_html(`${localize("Réexpédier les e-mails en attente", "Retry pending emails")} (${waiting})`)}</span></button>`;
-  content.innerHTML = page_header(
+  content.innerHTML = `<div data-screen="notifications">` + page_header(
     TITLE(),
     localize("Les activations arrivent en direct lorsque cet espace est connecté.", "Activations arrive live while this workspace is connected."),
     retry,
-  ) + feed_html(admin_state.notifications);
+  ) + feed_html(admin_state.notifications) + `</div>`;
   const button = content.querySelector<HTMLButtonElement>("#retry-mails");
   if (button) button.onclick = () => void retry_pending_emails(button);
   refresh_chrome(content);

@@ -128,7 +128,7 @@ function bind_review_buttons(content: HTMLElement): void {
 export async function show_partners(content: HTMLElement | null = document.getElementById("content")): Promise<void> {
   if (!content) return;
   if (state.current_screen === "partners") {
-    content.innerHTML = head_html() + `<div class="loading">${escape_html(localize("Chargement…", "Loading…"))}</div>`;
+    content.innerHTML = `<div data-screen="partners">${head_html()}<div class="loading">${escape_html(localize("Chargement…", "Loading…"))}</div></div>`;
   }
   try {
     store_partners(await api_request<PartnersReply>(ROUTES.partners.path));
@@ -137,7 +137,7 @@ export async function show_partners(content: HTMLElement | null = document.getEl
     return;
   }
   if (state.current_screen !== "partners") return;
-  content.innerHTML = head_html() + table_html();
+  content.innerHTML = `<div data-screen="partners">${head_html()}${table_html()}</div>`;
   bind_review_buttons(content);
   refresh_chrome(content);
   const body = content.querySelector<HTMLElement>(".partners-table tbody");

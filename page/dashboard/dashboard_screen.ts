@@ -49,7 +49,7 @@ function catalogue_html(): string {
 
 export function render_dashboard(content: HTMLElement | null = document.getElementById("content")): void {
   if (!content) return;
-  content.innerHTML = head_html() + sales_panels().figures() + latest_sales_html() + catalogue_html();
+  content.innerHTML = `<div class="dashboard" data-screen="dashboard">${head_html()}${sales_panels().figures()}${latest_sales_html()}${catalogue_html()}</div>`;
   bind_go_links(content);
   sales_panels().wire(content);
   const refresh = content.querySelector<HTMLButtonElement>("#refresh-dashboard");

@@ -95,10 +95,10 @@ export function demo_card_html(now: number = Date.now()): string {
 
 export function render_software(content: HTMLElement | null = document.getElementById("content")): void {
   if (!content) return;
-  content.innerHTML = page_header(
+  content.innerHTML = `<div data-screen="software">` + page_header(
     localize("Logiciel & démo", "Software & demo"),
     localize("Installez Calvora, testez-le avec votre compte et présentez-le à vos clients.", "Install Calvora, try it with your account and show it to your customers."),
-  ) + `<div class="software-grid">${product_panel_html()}${demo_card_html()}</div>`;
+  ) + `<div class="software-grid">${product_panel_html()}${demo_card_html()}</div></div>`;
   const button = content.querySelector<HTMLButtonElement>("#download-calvora");
   if (button) button.onclick = () => void open_product_download(button);
   bind_go_links(content);
