@@ -11,6 +11,7 @@ export const STYLE_SHEETS = [
   "brand/brand.css",
   "dashboard/dashboard.css",
   "admin/admin.css",
+  "update/update.css",
 ];
 
 /** The text of style.css: the sheets one after the other, a blank line between them. */
