@@ -60,6 +60,12 @@ if (wanted("sales_page")) {
   const { bench_sales_page } = await import("./sales_page.mjs");
   await bench_sales_page({ page_dist });
 }
+if (wanted("live_desk")) {
+  // The live page: a payment notice beside a bare subscriber; the Resellers screen with 10,000 rows.
+  process.env.CALVORA_BACKEND_BIN ??= join(build, "backend/calvora-backend");
+  const { bench_live_desk } = await import("./live_desk.mjs");
+  await bench_live_desk();
+}
 // The reseller service's figures: GET /me and GET /partners with 10,000 partners; POST /quote and
 // GET /sales with 100,000 sales, activations end to end; invoice render time per page; realtime fan-out.
 const backend_env = { ...process.env, CALVORA_BACKEND_BIN: process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend") };

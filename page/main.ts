@@ -4,6 +4,7 @@
 import { detect_language, set_current_language } from "./i18n/index";
 import { create_backend_client, use_backend } from "./core/backend";
 import { boot, install_window_handlers } from "./core/boot";
+import { install_live_updates } from "./core/live_updates";
 import { reset_state } from "./core/state";
 import { install_admin } from "./admin/install";
 import { install_brand } from "./brand/install";
@@ -16,6 +17,7 @@ const client = create_backend_client();
 use_backend(client);
 set_current_language(detect_language());
 install_update();
+install_live_updates();
 install_onboarding();
 install_dashboard();
 install_sales();

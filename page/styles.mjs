@@ -10,6 +10,8 @@ export const STYLE_SHEETS = [
   "onboarding/onboarding.css",
   "brand/brand.css",
   "sales/sales.css",
+  "dashboard/dashboard.css",
+  "admin/admin.css",
   "update/update.css",
 ];
 

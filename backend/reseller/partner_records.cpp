@@ -1,6 +1,8 @@
 #include "backend/reseller/partner_records.h"
 #include "backend/http/json_reader.h"
 
+#include "backend/http/json_text.h"
+
 namespace calvora::reseller {
 
 namespace {
@@ -55,7 +57,75 @@ db::Value optional_value(const std::optional<std::string>& text) {
   return text ? db::Value(*text) : db::Value(std::monostate{});
 }
 
+// Member names, quotes and separators of one record beside its text values.
+constexpr std::size_t kPartnerRecordOverhead = 320;
+
+// A stored profile or registry goes out as stored when it is a well-formed object (checked
+// without building it), as partner_of reads it; anything else goes out as the empty object it
+// reads as.
+void append_stored_object(std::string& out, const std::string& text) {
+  const auto start = text.find_first_not_of(" \t\r\n");
+  if (start != std::string::npos && text[start] == '{' && nlohmann::json::accept(text)) {
+    out.append(text, start, text.find_last_not_of(" \t\r\n") + 1 - start);
+    return;
+  }
+  out.append("{}");
+}
+
+void append_text_member(std::string& out, std::string_view key, const std::string& value) {
+  http::append_json_key(out, key);
+  http::append_json_string(out, value);
+  out.push_back(',');
+}
+
+void append_integer_member(std::string& out, std::string_view key, std::int64_t value) {
+  http::append_json_key(out, key);
+  http::append_json_integer(out, value);
+  out.push_back(',');
+}
+
+// The members in the order a dumped partner_json puts them (sorted by name).
+void append_partner_record(std::string& out, const db::Row& row) {
+  out.push_back('{');
+  append_text_member(out, "account_email", row.text("account_email"));
+  append_integer_member(out, "commission_bps", row.integer("commission_bps"));
+  append_text_member(out, "created_at", row.text("created_at"));
+  append_integer_member(out, "credit_limit_cents", row.integer("credit_limit_cents"));
+  append_integer_member(out, "discount_bps", row.integer("discount_bps"));
+  append_text_member(out, "language", row.text("language"));
+  append_integer_member(out, "open_cents", row.integer("open_cents"));
+  http::append_json_key(out, "profile");
+  append_stored_object(out, row.text("profile"));
+  out.push_back(',');
+  http::append_json_key(out, "registry");
+  append_stored_object(out, row.text("registry"));
+  out.push_back(',');
+  append_text_member(out, "role", row.text("role"));
+  append_text_member(out, "status", row.text("status"));
+  if (const auto tax_mode = row.optional_text("tax_mode")) append_text_member(out, "tax_mode", *tax_mode);
+  append_text_member(out, "updated_at", row.text("updated_at"));
+  http::append_json_key(out, "user_id");
+  http::append_json_string(out, row.text("user_id"));
+  out.push_back('}');
+}
+
 }  // namespace
+
+std::vector<db::Row> list_partner_rows(db::Connection& c) { return c.query(kListPartners); }
+
+std::string partners_reply_text(const std::vector<db::Row>& rows) {
+  std::string body;
+  std::size_t size = 32;
+  for (const auto& row : rows) size += row.text_size() + kPartnerRecordOverhead;
+  body.reserve(size);
+  body.append("{\"partners\":[");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) body.push_back(',');
+    append_partner_record(body, rows[i]);
+  }
+  body.append("]}");
+  return body;
+}
 
 nlohmann::json list_partners_json(db::Connection& c) {
   auto list = nlohmann::json::array();

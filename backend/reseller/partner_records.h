@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,11 @@ struct Partner {
 
 // Pending companies first, then the newest.
 nlohmann::json list_partners_json(db::Connection& c);
+// The same list as rows, to be written as text once the transaction is over.
+std::vector<db::Row> list_partner_rows(db::Connection& c);
+// {"partners":[...]} written straight from the rows, byte for byte what partner_json gives
+// for each row dumped, without a document tree per partner.
+std::string partners_reply_text(const std::vector<db::Row>& rows);
 std::optional<Partner> find_partner(db::Connection& c, const std::string& user_id);
 
 // The partner record of "/partners".

@@ -85,13 +85,15 @@ Partner current_partner(ResellerContext& context, const Decision& decision) {
   return std::move(*partner);
 }
 
+// The rows are read under the database lock; the reply is written as text after it, so a
+// long list holds the database only for its query.
 http::Response list_partners(ResellerContext& context, const FunctionRequest& request) {
-  nlohmann::json partners;
+  std::vector<db::Row> rows;
   context.database.transaction([&](db::Connection& c) {
     require_admin(c, request);
-    partners = list_partners_json(c);
+    rows = list_partner_rows(c);
   });
-  return functions::function_json(200, {{"partners", std::move(partners)}});
+  return http::Response::text(200, "application/json", partners_reply_text(rows));
 }
 
 http::Response decide(Desk& desk, const FunctionRequest& request) {

@@ -6,10 +6,25 @@ import { state } from "./state";
 
 export const APPROVAL_POLL_PERIOD_MS = 60_000;
 
+// The client hands back a channel of the same name while an earlier one is still leaving, so a
+// new set waits for the removal; the generation tells a start that a later removal overtook it.
+let channel_removal: Promise<unknown> = Promise.resolve();
+let channel_generation = 0;
+
 export function remove_live_channel(): void {
+  channel_generation += 1;
   const channel = state.live_channel;
   state.live_channel = null;
-  if (channel) void backend().removeChannel(channel);
+  if (channel) channel_removal = backend().removeChannel(channel).catch(() => "error");
+}
+
+/** Settles once the last removed channel has left the client. */
+export function live_channel_removed(): Promise<unknown> {
+  return channel_removal;
+}
+
+export function live_channel_generation(): number {
+  return channel_generation;
 }
 
 export function stop_approval_poll(): void {

@@ -48,6 +48,11 @@ export function set_partner_count_loader(hook: Hook | null): void {
   load_partner_count = hook ?? (() => {});
 }
 
+/** The administrators' pending count, reloaded by the live events; its failures stay silent. */
+export function reload_partner_count(): void {
+  void load_partner_count();
+}
+
 export async function load_workspace(): Promise<void> {
   const reply = await api_request<MeReply>(ROUTES.me.path);
   state.member = reply.member ?? null;

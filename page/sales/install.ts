@@ -4,12 +4,16 @@
 // redraw (the sales table, the figures strip, the sale buttons and redraw_sale_detail).
 import { on_dialog_closed } from "../core/dialog";
 import { set_activation_button_hook } from "../core/offline";
+import { on_sales_reloaded } from "../core/refresh_sales";
+import { set_sales_panels } from "../core/sales_panels";
 import { set_sales_views } from "../core/sales_views";
+import { state } from "../core/state";
 import { register_screen } from "../core/screen_registry";
 import { register_slice } from "../core/slices";
 import { render_activation_form, update_activate_button } from "./activation_form";
 import { submit_activation } from "./activate";
 import { figures_html } from "./figures";
+import { plan_card_html } from "./plan_card";
 import { redraw_sale_detail } from "./sale_detail";
 import { wire_sale_buttons } from "./sale_buttons";
 import { render_sales_screen } from "./sales_screen";
@@ -30,4 +34,14 @@ export function install_sales(): void {
     wire_sale_buttons,
     redraw_sale_detail,
   });
+  // The dashboard's view of the same pieces, and the open sale detail kept current by the
+  // background reloads.
+  set_sales_panels({
+    figures: () => figures_html(),
+    table: (sales) => sales_table_html(sales),
+    wire: wire_sale_buttons,
+    plan_card: (code) =>
+      plan_card_html(code, state.catalog?.[code], false, false, { member: state.member, prices: state.prices }),
+  });
+  on_sales_reloaded("sales", redraw_sale_detail);
 }

@@ -14,6 +14,15 @@ const ROUNDS = option('rounds', 3);
 const PARTNERS = option('partners', 10000);
 const CONNECTIONS = 64;
 const WRK_THREADS = 2;
+const SINGLE_ROUNDS = 5;
+// The review desk's list query (backend/reseller/partner_records.cpp), for the baseline read.
+const PARTNER_LIST_SQL = "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.discount_bps, m.commission_bps,"
+  + " m.credit_limit_cents, m.tax_mode, m.created_at, m.updated_at, u.email AS account_email,"
+  + " COALESCE(o.open_cents, 0) AS open_cents"
+  + " FROM cv_reseller_members m JOIN auth_users u ON u.id = m.user_id"
+  + " LEFT JOIN (SELECT reseller_id, SUM(CAST(json_extract(pricing, '$.total_cents') AS INTEGER)) AS open_cents"
+  + " FROM cv_reseller_sales WHERE payment_status <> 'received' GROUP BY reseller_id) o ON o.reseller_id = m.user_id"
+  + " ORDER BY m.status = 'pending' DESC, m.created_at DESC, m.user_id";
 
 
 function wrk(url, headers) {
@@ -56,6 +65,22 @@ try {
   const list = await call(server, admin.token, 'GET', '/partners');
   if (list.body.partners.length !== PARTNERS + 1) throw new Error(`expected ${PARTNERS + 1} partners`);
   const bytes = JSON.stringify(list.body).length;
+
+  // One reply beside the same rows read from SQLite (and written out as JSON by its shell) in the same run.
+  const single = [];
+  const direct = [];
+  for (let round = 0; round < SINGLE_ROUNDS; round += 1) {
+    let start = performance.now();
+    const reply = await fetch(`${server.url}${SERVICE}/partners`, { headers: { apikey: server.key, Authorization: `Bearer ${admin.token}` } });
+    await reply.arrayBuffer();
+    single.push(performance.now() - start);
+    start = performance.now();
+    execFileSync('sqlite3', ['-json', `${server.dataDir}/calvora.sqlite3`, PARTNER_LIST_SQL],
+      { stdio: ['ignore', 'ignore', 'inherit'], maxBuffer: 1 << 28 });
+    direct.push(performance.now() - start);
+  }
+  console.log(`GET /partners, one reply: ${median(single).toFixed(0)} ms; the same rows read from SQLite ${median(direct).toFixed(0)} ms`
+    + ` -> ratio ${(median(single) / median(direct)).toFixed(2)} (goal ≤ 3; median of ${SINGLE_ROUNDS})`);
 
   const routes = [
     ['GET /me', `${server.url}${SERVICE}/me`, reseller.token],

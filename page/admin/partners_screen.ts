@@ -1,0 +1,146 @@
+// The Resellers screen (screen "partners"): the companies the service returns, one row each,
+// with a Review button that opens the review dialog. A long list is drawn a chunk at a time as
+// it scrolls near the view (every row stays reachable by scrolling); without an intersection
+// observer the chunks follow one another frame by frame.
+import { localize } from "../i18n/index";
+import { escape_html } from "../html/escape";
+import { api_request } from "../core/api";
+import { refresh_chrome } from "../core/chrome";
+import { page_header } from "../core/page_header";
+import { status_badge, tax_mode_label, type Partner } from "../core/records";
+import { ROUTES } from "../core/routes";
+import { state } from "../core/state";
+import { show_error } from "../core/toasts";
+import { store_partners, type PartnersReply } from "./partner_badge";
+import { open_partner_review } from "./review_dialog";
+import { admin_state } from "./state";
+
+/** Rows drawn with the table, then per chunk. */
+export const FIRST_CHUNK_ROWS = 80;
+export const CHUNK_ROWS = 200;
+/** How far below the view the next chunk is drawn, so scrolling never meets the list's end. */
+export const LOOKAHEAD_MARGIN = "0px 0px 150% 0px";
+
+function head_html(): string {
+  return page_header(
+    localize("Revendeurs", "Resellers"),
+    localize("Vérifiez les entreprises et ouvrez leurs droits d’activation.", "Review companies and enable their activation rights."),
+  );
+}
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+export function partner_row_html(partner: Partner): string {
+  const profile = partner.profile ?? {};
+  const business_id = text(profile.tax_number) || text(profile.company_number);
+  const regime = partner.status === "active" && partner.tax_mode
+    ? `<small class="tax-regime">${escape_html(tax_mode_label(partner.tax_mode))}</small>`
+    : "";
+  return `<tr><td><strong>${escape_html(profile.legal_name)}</strong><small>${escape_html(profile.email)}</small></td>` +
+    `<td>${escape_html(business_id)}</td><td>${escape_html(profile.country)}</td>` +
+    `<td>${status_badge(partner.status)}${regime}</td>` +
+    `<td><button type="button" class="btn secondary small" data-review="${escape_html(partner.user_id)}">${escape_html(localize("Examiner", "Review"))}</button></td></tr>`;
+}
+
+function table_html(): string {
+  return `<section class="panel"><div class="table-wrap partners-table"><table><thead><tr>` +
+    `<th>${escape_html(localize("Entreprise", "Company"))}</th><th>${escape_html(localize("Identifiant", "Business ID"))}</th>` +
+    `<th>${escape_html(localize("Pays", "Country"))}</th><th>${escape_html(localize("Statut", "Status"))}</th><th></th>` +
+    `</tr></thead><tbody></tbody></table></div></section>`;
+}
+
+const next_frame = (run: () => void): void => {
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => run());
+  else setTimeout(run, 0);
+};
+
+function rows_html(partners: readonly Partner[], from: number, to: number): string {
+  let html = "";
+  for (let index = from; index < to; index += 1) html += partner_row_html(partners[index] as Partner);
+  return html;
+}
+
+function append_rows(body: HTMLElement, html: string): void {
+  // Parsed in a table body of its own so the rows keep their table context, then moved.
+  const scratch = document.createElement("tbody");
+  scratch.innerHTML = html;
+  body.append(...Array.from(scratch.children));
+}
+
+/**
+ * Draws the rows into body: the first chunk at once, each next one when the last row drawn
+ * comes near the view (or on the next frame without an observer). A later drawing of the list,
+ * or another screen, stops this one. Settles when the last row is in, or when stopped.
+ */
+export function draw_partner_rows(body: HTMLElement, partners: readonly Partner[]): Promise<void> {
+  const draw = ++admin_state.partner_draw_seq;
+  let next = Math.min(partners.length, FIRST_CHUNK_ROWS);
+  body.innerHTML = rows_html(partners, 0, next);
+  return new Promise((resolve) => {
+    const stopped = (): boolean => draw !== admin_state.partner_draw_seq || !body.isConnected;
+    const more = (): boolean => {
+      if (stopped() || next >= partners.length) return false;
+      const end = Math.min(partners.length, next + CHUNK_ROWS);
+      append_rows(body, rows_html(partners, next, end));
+      next = end;
+      return next < partners.length;
+    };
+    if (next >= partners.length) {
+      resolve();
+      return;
+    }
+    if (typeof IntersectionObserver !== "function") {
+      const step = (): void => (more() ? next_frame(step) : resolve());
+      next_frame(step);
+      return;
+    }
+    const observer = new IntersectionObserver((entries) => {
+      if (stopped()) {
+        observer.disconnect();
+        resolve();
+        return;
+      }
+      if (!entries.some((entry) => entry.isIntersecting)) return;
+      observer.disconnect();
+      if (!more()) {
+        resolve();
+        return;
+      }
+      observer.observe(body.lastElementChild as Element);
+    }, { rootMargin: LOOKAHEAD_MARGIN });
+    observer.observe(body.lastElementChild as Element);
+  });
+}
+
+function bind_review_buttons(content: HTMLElement): void {
+  const body = content.querySelector<HTMLElement>(".partners-table tbody");
+  if (!body) return;
+  // One listener for the whole table, whatever the number of rows drawn so far.
+  body.onclick = (event) => {
+    const button = (event.target as Element | null)?.closest<HTMLElement>("[data-review]");
+    const id = button?.dataset["review"];
+    if (id !== undefined) open_partner_review(id);
+  };
+}
+
+export async function show_partners(content: HTMLElement | null = document.getElementById("content")): Promise<void> {
+  if (!content) return;
+  if (state.current_screen === "partners") {
+    content.innerHTML = `<div data-screen="partners">${head_html()}<div class="loading">${escape_html(localize("Chargement…", "Loading…"))}</div></div>`;
+  }
+  try {
+    store_partners(await api_request<PartnersReply>(ROUTES.partners.path));
+  } catch (error) {
+    if (state.current_screen === "partners") show_error("#content", error);
+    return;
+  }
+  if (state.current_screen !== "partners") return;
+  content.innerHTML = `<div data-screen="partners">${head_html()}${table_html()}</div>`;
+  bind_review_buttons(content);
+  refresh_chrome(content);
+  const body = content.querySelector<HTMLElement>(".partners-table tbody");
+  // Not awaited: the rows further down are drawn as the list scrolls.
+  if (body) void draw_partner_rows(body, admin_state.partners);
+}
