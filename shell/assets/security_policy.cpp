@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "shell/app/origin.h"
+#include "shell/foundation/origin.h"
 #include "shell/bridge/command_channel.h"
 
 namespace calvora::assets {
@@ -94,7 +94,7 @@ Result<std::string> build_security_policy(std::string_view backend_url) {
   auto origins = backend_origins(backend_url);
   if (!origins) return fail(origins.error());
 
-  const std::string channel = std::string(app::kOrigin) + std::string(bridge::kChannelPathPrefix);
+  const std::string channel = std::string(origin::kOrigin) + std::string(bridge::kChannelPathPrefix);
   return security_policy_with_connect_sources(channel + " " + origins.value().http + " " +
                                               origins.value().websocket);
 }

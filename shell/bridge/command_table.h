@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::bridge {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 #include "shell/bridge/command_table.h"
 
 namespace calvora::commands {

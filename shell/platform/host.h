@@ -1,15 +1,16 @@
-// The shell's host on Linux (GTK3 + WebKitGTK 4.1): the platform services of
-// platform.h, the main window with its web view, and the event loop.
-// No toolkit type appears here, so main.cpp includes nothing from GTK.
+// The shell's host: the platform services of platform.h, the main window with
+// its web view, and the event loop. Implemented per platform (platform/linux/
+// with GTK3 + WebKitGTK 4.1, platform/windows/ with Win32 + WebView2); no
+// toolkit type appears here, so the start-up code includes no toolkit header.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "shell/app/result.h"
 #include "shell/assets/asset_server.h"
 #include "shell/bridge/command_channel.h"
+#include "shell/foundation/result.h"
 #include "shell/platform/platform.h"
 
 namespace calvora::platform {
@@ -25,14 +26,14 @@ struct PageSetup {
   const bridge::CommandChannel* channel = nullptr;
 };
 
-class Desktop {
+class Host {
  public:
   // The services only: nothing is shown and the toolkit is not started yet.
-  Desktop();
+  Host();
   // Releases every worker still waiting on a dialog, then joins the workers.
-  ~Desktop();
-  Desktop(const Desktop&) = delete;
-  Desktop& operator=(const Desktop&) = delete;
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
 
   SaveDialog& save_dialog();
   BrowserLauncher& browser_launcher();

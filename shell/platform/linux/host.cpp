@@ -1,4 +1,4 @@
-#include "shell/platform/linux/desktop.h"
+#include "shell/platform/host.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -29,7 +29,7 @@ std::unique_ptr<BrowserLauncher> make_browser_launcher() {
 
 }  // namespace
 
-struct Desktop::Parts {
+struct Host::Parts {
   GtkSaveDialog save_dialog;
   std::unique_ptr<BrowserLauncher> browser_launcher = make_browser_launcher();
   MainLoopExit exit_request{[this] { save_dialog.release_all(); }};
@@ -49,7 +49,7 @@ struct Desktop::Parts {
   }
 };
 
-Desktop::Desktop() : parts_(std::make_unique<Parts>()) {
+Host::Host() : parts_(std::make_unique<Parts>()) {
   // Held for the whole run: g_main_context_invoke() from a worker then always
   // queues onto this thread. Were the context free (after the loop ends), it
   // would run the callback on the worker itself, touching GTK and WebKit from
@@ -57,20 +57,20 @@ Desktop::Desktop() : parts_(std::make_unique<Parts>()) {
   g_main_context_acquire(g_main_context_default());
 }
 
-Desktop::~Desktop() {
+Host::~Host() {
   parts_->shut_down();
   if (parts_->window != nullptr) gtk_widget_destroy(parts_->window);
   g_clear_object(&parts_->context);
   g_main_context_release(g_main_context_default());
 }
 
-SaveDialog& Desktop::save_dialog() { return parts_->save_dialog; }
+SaveDialog& Host::save_dialog() { return parts_->save_dialog; }
 
-BrowserLauncher& Desktop::browser_launcher() { return *parts_->browser_launcher; }
+BrowserLauncher& Host::browser_launcher() { return *parts_->browser_launcher; }
 
-ExitRequest& Desktop::exit_request() { return parts_->exit_request; }
+ExitRequest& Host::exit_request() { return parts_->exit_request; }
 
-Result<void> Desktop::open_main_window(PageSetup page) {
+Result<void> Host::open_main_window(PageSetup page) {
   if (page.assets == nullptr || page.channel == nullptr) return fail("the page setup is incomplete");
   if (parts_->window != nullptr) return fail("the main window is already open");
   if (auto started = start_toolkit(); !started) return started;
@@ -103,7 +103,7 @@ Result<void> Desktop::open_main_window(PageSetup page) {
   return {};
 }
 
-int Desktop::run() {
+int Host::run() {
   if (parts_->window == nullptr) return 1;
   parts_->exit_request.loop_started();
   gtk_main();

@@ -1,14 +1,14 @@
-#include "shell/app/random_hex.h"
+#include "shell/foundation/random_text.h"
 
 #include <vector>
 
-#include "shell/app/secure_random.h"
+#include "shell/platform/secure_random.h"
 
-namespace calvora::app {
+namespace calvora {
 
 std::string random_hex(std::size_t byte_count) {
   std::vector<unsigned char> random(byte_count);
-  fill_secure_random(random);
+  platform::fill_secure_random(random);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(byte_count * 2);
@@ -19,4 +19,4 @@ std::string random_hex(std::size_t byte_count) {
   return hex;
 }
 
-}  // namespace calvora::app
+}  // namespace calvora
