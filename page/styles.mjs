@@ -9,6 +9,7 @@ export const STYLE_SHEETS = [
   "core/frame.css",
   "onboarding/onboarding.css",
   "brand/brand.css",
+  "update/update.css",
 ];
 
 /** The text of style.css: the sheets one after the other, a blank line between them. */

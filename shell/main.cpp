@@ -16,6 +16,7 @@
 #include "shell/bridge/command_channel.h"
 #include "shell/foundation/origin.h"
 #include "shell/platform/host.h"
+#include "shell/platform/update_helper.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ int start_and_run() {
   std::string script = bridge::bridge_script(token, config.value().version);
 
   platform::Host host;
-  const bridge::CommandTable commands =
-      app::build_command_table(host.save_dialog(), host.browser_launcher(), config.value().backend_url);
+  const app::CommandServices services{host.save_dialog(), host.browser_launcher(), host.exit_request(),
+                                      platform::system_update_helper()};
+  const bridge::CommandTable commands = app::build_command_table(services, config.value().backend_url);
   const bridge::CommandChannel channel(commands, std::string(origin::kOrigin), token);
 
   platform::PageSetup page;

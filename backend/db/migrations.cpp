@@ -96,7 +96,14 @@ CREATE TABLE cv_reseller_notifications (
 CREATE INDEX cv_reseller_notifications_created ON cv_reseller_notifications(created_at);
 )sql";
 
-constexpr std::array<Migration, 8> kPlatformMigrations{{
+// An account opened by a licence sale is confirmed without its owner having
+// been asked; until the owner opens a link sent to the address (a password
+// reset or a confirmation), it cannot register a reseller company.
+constexpr std::string_view kMailboxProofSchema = R"sql(
+ALTER TABLE auth_users ADD COLUMN mailbox_unproven INTEGER NOT NULL DEFAULT 0;
+)sql";
+
+constexpr std::array<Migration, 9> kPlatformMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
     {2, "mail outbox", kMailSchema},
     {3, "reseller members and notifications", kResellerSchema},
@@ -105,6 +112,7 @@ constexpr std::array<Migration, 8> kPlatformMigrations{{
     {6, "sales, receipts and invoices", schema::kSalesSchema},
     {7, "revisions of each reseller's sales", schema::kSalesRevisionSchema},
     {8, "the issue day of each invoice", schema::kInvoiceDateSchema},
+    {9, "accounts whose owner has not proven the mailbox", kMailboxProofSchema},
 }};
 
 }  // namespace

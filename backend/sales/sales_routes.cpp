@@ -8,6 +8,7 @@
 #include "backend/sales/sales_access.h"
 #include "backend/sales/sales_documents.h"
 #include "backend/sales/sales_list.h"
+#include "backend/sales/sales_messages.h"
 
 namespace calvora::sales {
 
@@ -26,6 +27,9 @@ http::Response quote(SalesService& sales, const FunctionRequest& request) {
   sales.context->database.transaction([&](db::Connection& c) {
     const auto caller = selling_caller(c, request);
     if (!body.is_object()) throw http::ApiError(http::ErrorKind::bad_request, functions::kRequestFailed);
+    if (!sales.quotes.allow(caller.member->user_id)) {
+      throw http::ApiError(http::ErrorKind::too_many_requests, kTooManyRequests);
+    }
     reply = quote_json(make_quote(c, sales, *caller.member, text_field(body, "email"), text_field(body, "kind"),
                                   text_field(body, "plan"), std::chrono::system_clock::now()));
   });

@@ -15,12 +15,13 @@ import { keep_signed_out_input } from "./language_keeper";
 import { set_login_submit } from "./login_screen";
 import { show_auth_screen } from "./show_auth_screen";
 import { sign_in } from "./sign_in";
+import { show_start_screen } from "./start_screen";
 import { forget_onboarding_on_sign_out, onboarding_state, reset_onboarding_state } from "./state";
 
 export function install_onboarding(): void {
   register_slice("onboarding", { initial: reset_onboarding_state, sign_out: forget_onboarding_on_sign_out });
   register_signed_out_view({
-    start: () => show_auth_screen("login"),
+    start: () => show_start_screen(),
     show: show_auth_screen,
     redraw: () => show_auth_screen(onboarding_state.auth_screen),
     resume_registration,

@@ -18,6 +18,7 @@ namespace calvora::app {
 namespace {
 
 using testing::FakeBrowserLauncher;
+using testing::FakeExitRequest;
 using testing::FakeSaveDialog;
 
 const std::string kBackend = "https://abcdefghijklmnop.supabase.co";
@@ -79,7 +80,9 @@ class CommandTableRegistrationTest : public ::testing::Test {
  protected:
   FakeSaveDialog dialog_;
   FakeBrowserLauncher launcher_;
-  bridge::CommandTable table_ = build_command_table(dialog_, launcher_, kBackend);
+  FakeExitRequest exit_;
+  bridge::CommandTable table_ =
+      build_command_table(CommandServices{dialog_, launcher_, exit_, platform::system_update_helper()}, kBackend);
 };
 
 TEST_F(CommandTableRegistrationTest, RegistersExactlyTheThreeCommandsOnTheirThreads) {
@@ -107,10 +110,11 @@ TEST_F(CommandTableRegistrationTest, OpenExternalChecksAgainstTheBackendPrefix) 
   EXPECT_EQ(launcher_.opened, std::vector<std::string>{good});
 }
 
-TEST_F(CommandTableRegistrationTest, UpdateInstallerIsNotAvailableYet) {
-  const auto result = table_.find("run_update_installer")->handler(call_with("MZ"));
+TEST_F(CommandTableRegistrationTest, UpdateInstallerTakesOnlyRawBytes) {
+  const auto result = table_.find("run_update_installer")->handler(call_with(R"({"bytes":[77,90]})"));
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "not available");
+  EXPECT_EQ(result.error(), "A binary transfer is required.");
+  EXPECT_EQ(exit_.requests.load(), 0);
 }
 
 }  // namespace
