@@ -11,6 +11,12 @@ target_link_libraries(calvora_shell_system PUBLIC bcrypt)
 
 file(GLOB SHELL_CORE_SOURCES CONFIGURE_DEPENDS
      foundation/*.cpp app/*.cpp assets/*.cpp bridge/*.cpp commands/*.cpp update/*.cpp)
+# Without a Windows build of OpenSSL the signature check, and so the update
+# command and the command table that registers it, are left out.
+if(NOT CALVORA_WINDOWS_FULL)
+  list(FILTER SHELL_CORE_SOURCES EXCLUDE REGEX
+       "/(update/update_signature|update/update_verification|commands/run_update_installer|app/command_registry)\\.cpp$")
+endif()
 add_library(calvora_shell_core STATIC ${SHELL_CORE_SOURCES})
 target_include_directories(calvora_shell_core PUBLIC "${CMAKE_SOURCE_DIR}" "${CALVORA_GENERATED_DIR}")
 target_link_libraries(calvora_shell_core PUBLIC calvora_shell_system calvora_host_headers ZLIB::ZLIB)
