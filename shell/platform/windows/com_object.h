@@ -2,6 +2,7 @@
 // reference-counted, answering QueryInterface for IUnknown and its IID.
 #pragma once
 
+#include <unknwn.h>
 #include <windows.h>
 
 #include <atomic>

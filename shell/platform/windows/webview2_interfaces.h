@@ -75,6 +75,16 @@ struct ICoreWebView2WebResourceRequest : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) = 0;
 };
 
+struct ICoreWebView2WebResourceResponse : IUnknown {
+  CALVORA_WV2_SLOT(get_Content);
+  CALVORA_WV2_SLOT(put_Content);
+  CALVORA_WV2_SLOT(get_Headers);
+  CALVORA_WV2_SLOT(get_StatusCode);
+  CALVORA_WV2_SLOT(put_StatusCode);
+  CALVORA_WV2_SLOT(get_ReasonPhrase);
+  CALVORA_WV2_SLOT(put_ReasonPhrase);
+};
+
 struct ICoreWebView2Deferral : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
 };
