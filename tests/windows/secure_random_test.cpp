@@ -19,7 +19,9 @@ TEST(SecureRandomTest, BCryptFillsEveryByteOfBuffersOfAnySize) {
     EXPECT_NE(first, second) << size;
     const std::vector<unsigned char> tail(first.end() - 16, first.end());
     EXPECT_NE(tail, std::vector<unsigned char>(16, 0)) << size;
-    if (size == std::size_t{1} << 20) EXPECT_EQ(std::set<unsigned char>(first.begin(), first.end()).size(), 256u);
+    if (size == std::size_t{1} << 20) {
+      EXPECT_EQ(std::set<unsigned char>(first.begin(), first.end()).size(), 256u);
+    }
   }
 }
 

@@ -69,7 +69,8 @@ Result<HWND> create_main_window(WindowMessages* messages) {
   // Centred on the screen that holds the cursor, sized for its scale.
   POINT cursor{};
   GetCursorPos(&cursor);
-  MONITORINFO monitor{sizeof monitor};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY), &monitor);
   HDC screen = GetDC(nullptr);
   const UINT dpi = screen != nullptr ? static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX)) : kDefaultDpi;
