@@ -1,9 +1,9 @@
 #include "shell/bridge/command_channel.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <exception>
+
+#include "shell/platform/secure_compare.h"
 
 namespace calvora::bridge {
 
@@ -35,11 +35,6 @@ const std::string* find_header(const std::map<std::string, std::string>& headers
   return nullptr;
 }
 
-bool same_secret(std::string_view given, std::string_view expected) {
-  // The length is not secret (it is fixed per build); the bytes are.
-  return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
-}
-
 }  // namespace
 
 CommandChannel::CommandChannel(const CommandTable& table, std::string origin, std::string token)
@@ -57,7 +52,7 @@ std::variant<ChannelReply, const Command*> CommandChannel::authorize(const Chann
     return error_reply(403, "Forbidden: not called from the page");
   }
   const auto* token = find_header(head.headers, kTokenHeader);
-  if (token == nullptr || !same_secret(*token, token_)) return error_reply(403, "Forbidden: bad bridge token");
+  if (token == nullptr || !platform::same_secret(*token, token_)) return error_reply(403, "Forbidden: bad bridge token");
 
   if (!head.path.starts_with(kChannelPathPrefix)) return error_reply(404, "Not a command");
   // The name is taken literally: no percent-decoding, no sub-paths, so no

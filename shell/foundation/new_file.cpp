@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "shell/platform/new_file_open.h"
+
 namespace calvora {
 
 namespace {
@@ -14,10 +16,9 @@ std::string system_error_text(int error_number) { return std::generic_category()
 }  // namespace
 
 Result<void> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  // "x": fail rather than write into a file that already exists at that name.
-  // (c_str() is a narrow string on POSIX; a Windows build opens with _wfopen.)
-  std::FILE* file = std::fopen(path.c_str(), "wbx");
-  if (file == nullptr) return fail(system_error_text(errno));
+  auto opened = platform::open_new_file(path);
+  if (!opened) return fail(opened.error());
+  std::FILE* file = opened.value();
   int error_number = 0;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error_number = errno;
   if (std::fflush(file) != 0 && error_number == 0) error_number = errno;
