@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "backend/storage/object_path.h"
-#include "shell/commands/open_external.h"
+#include "page_policy/download_link.h"
 
 namespace calvora::sales {
 
@@ -104,7 +104,7 @@ std::optional<std::string> product_download_link(const reseller::ResellerContext
   }
   auto link = context.signed_links->absolute_url(context.site_url, storage::kPrivateBucket, object,
                                                  kDownloadLinkSeconds);
-  if (!commands::check_link(link, commands::allowed_link_prefix(context.site_url))) {
+  if (!page_policy::check_link(link, page_policy::allowed_link_prefix(context.site_url))) {
     throw std::runtime_error("the product download link would not pass the shell's checks (site URL \"" +
                              context.site_url + "\")");
   }

@@ -10,7 +10,7 @@
 #include "backend/db/timestamps.h"
 #include "backend/realtime/change_bus.h"
 #include "backend/sales/download.h"
-#include "shell/commands/open_external.h"
+#include "page_policy/download_link.h"
 
 namespace calvora::sales {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(ProductDownloadLinkTest, LinkPassesTheShellChecksAndVerifiesForAnHour) {
   publish("Calvora Setup 2.10.0.exe");
   const auto link = product_download_link(context_);
   ASSERT_TRUE(link);
-  EXPECT_TRUE(commands::check_link(*link, commands::allowed_link_prefix(kSite))) << *link;
+  EXPECT_TRUE(page_policy::check_link(*link, page_policy::allowed_link_prefix(kSite))) << *link;
   EXPECT_TRUE(link->starts_with(std::string(kSite) +
                                 "/storage/v1/object/sign/calvora/update%20new%20calvora/Calvora%20Setup%202.10.0.exe"
                                 "?token="))
