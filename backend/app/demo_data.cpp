@@ -5,7 +5,7 @@
 #include <map>
 
 #include "backend/auth/account_store.h"
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/auth/password.h"
 #include "backend/db/timestamps.h"
 #include "backend/product/product_accounts.h"
@@ -85,7 +85,7 @@ constexpr std::array<SaleShape, kDemoSales> kShapes{{{true, sales::kPaymentProof
                                                     {false, sales::kPaymentReceived, 0, "renewal"},
                                                     {false, sales::kPaymentReceived, 1, "new"}}};
 
-std::string generated_password() { return auth::base64url_encode(auth::random_bytes(kPasswordBytes)); }
+std::string generated_password() { return crypto::base64url_encode(crypto::random_bytes(kPasswordBytes)); }
 
 nlohmann::json active_profile() {
   return {{"legal_name", "Atelier Moteur Démo SAS"}, {"trade_name", "Atelier Moteur"},
@@ -180,11 +180,11 @@ DemoSale demo_sale(const reseller::ResellerContext& context, std::size_t index, 
   DemoSale sale;
   sale.pricing = sales::price_sale(public_price, {reseller::kDefaultDiscountBps, reseller::kDefaultCommissionBps,
                                                   sales::kTaxFranceVat, 0});
-  sale.proof_id = auth::random_uuid();
+  sale.proof_id = crypto::random_uuid();
   sale.receipt = demo_receipt(index);
   sale.updated_at = created_text;
 
-  const auto id = auth::random_uuid();
+  const auto id = crypto::random_uuid();
   nlohmann::json record{
       {"id", id},
       {"first_name", customer.first_name},
@@ -224,13 +224,13 @@ void write_sale(db::Connection& c, realtime::ChangeBus& changes, const DemoSale&
   const auto& r = sale.record;
   const auto id = r["id"].get<std::string>();
   const auto reseller_id = r["reseller_id"].get<std::string>();
-  c.execute(kInsertProof, {sale.proof_id, reseller_id, auth::sha256_hex(sale.receipt),
+  c.execute(kInsertProof, {sale.proof_id, reseller_id, crypto::sha256_hex(sale.receipt),
                            static_cast<std::int64_t>(sale.receipt.size()), sale.proof_path, id,
                            r["created_at"].get<std::string>()});
   sales::NewSale recorded;
   recorded.id = id;
   recorded.reseller_id = reseller_id;
-  recorded.request_digest = auth::sha256_hex(id);
+  recorded.request_digest = crypto::sha256_hex(id);
   recorded.first_name = r["first_name"];
   recorded.last_name = r["last_name"];
   recorded.email = r["email"];

@@ -2,7 +2,7 @@
 
 #include "backend/auth/auth_errors.h"
 #include "backend/auth/confirmation.h"
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/auth/email_address.h"
 #include "backend/auth/password.h"
 #include "backend/db/timestamps.h"
@@ -147,7 +147,7 @@ Response AuthService::sign_up(const Request& request) {
 
   // Hash before taking the database: Argon2id is deliberately slow.
   const auto password_hash = hash_password(password);
-  const auto token = random_hex(kConfirmationTokenBytes);
+  const auto token = crypto::random_hex(kConfirmationTokenBytes);
   std::optional<Response> reply;
   std::optional<UserRecord> created;
   std::optional<NewSession> session;

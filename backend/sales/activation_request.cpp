@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/auth/email_address.h"
 #include "backend/http/api_error.h"
 #include "backend/sales/licence_terms.h"
@@ -145,7 +145,7 @@ std::string request_digest(const ActivationRequest& r) {
                                  {"terms_version", r.terms_version},
                                  {"language", r.language}};
   // nlohmann::json sorts object keys, so the text is canonical.
-  return auth::sha256_hex(canonical.dump());
+  return crypto::sha256_hex(canonical.dump());
 }
 
 }  // namespace calvora::sales

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/auth/password.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
@@ -80,7 +80,7 @@ void licence_step(SalesService& sales, const std::string& id) {
   std::optional<std::string> password;
   std::string password_hash;
   if (email) {
-    password = auth::base64url_encode(auth::random_bytes(kGeneratedPasswordBytes));
+    password = crypto::base64url_encode(crypto::random_bytes(kGeneratedPasswordBytes));
     password_hash = auth::hash_password(*password);
   }
   const auto now = std::chrono::system_clock::now();

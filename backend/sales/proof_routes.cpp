@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
 #include "backend/sales/proofs.h"
@@ -55,7 +55,7 @@ http::Response upload_proof(SalesService& sales, const FunctionRequest& request)
   std::optional<std::string> content_type;
   const auto* part = request.form_part("file");
   // Hashed before the transaction: the write lock is not held through 10 MB of SHA-256.
-  if (part) digest = auth::sha256_hex(part->data);
+  if (part) digest = crypto::sha256_hex(part->data);
   context.database.transaction([&](db::Connection& c) {
     reseller_id = selling_caller(c, request).user.id;
     if (!part || !part->file_name || part->data.empty()) throw ApiError(ErrorKind::bad_request, kAttachFile);
@@ -66,7 +66,7 @@ http::Response upload_proof(SalesService& sales, const FunctionRequest& request)
   });
   const auto& bytes = part->data;
 
-  const auto id = auth::random_uuid();
+  const auto id = crypto::random_uuid();
   const auto object_path = "proofs/" + reseller_id + "/" + id + "." + extension_of(*content_type);
   context.buckets->put(storage::kRecordsBucket, object_path, bytes);
   const auto created_at = db::time_text(now);
