@@ -15,7 +15,7 @@
 #include "backend/http/server.h"
 #include "backend/realtime/realtime_feed.h"
 #include "backend/realtime/test_hooks.h"
-#include "backend/reseller/reseller_function.h"
+#include "backend/app/reseller_function.h"
 #include "backend/storage/object_path.h"
 
 namespace calvora::app {
@@ -97,7 +97,7 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
     if (realtime::test_hooks_enabled()) {
       std::fprintf(stderr, "calvora-backend: test hooks enabled (%s); never use this in production\n",
                    realtime::kTestHooksVariable);
-      realtime::register_test_hooks(platform->functions().add(reseller::kResellerFunction), platform->database(),
+      realtime::register_test_hooks(platform->functions().add(kResellerFunction), platform->database(),
                                     platform->changes());
     }
     server.start();

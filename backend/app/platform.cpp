@@ -7,7 +7,7 @@
 #include "backend/http/cors.h"
 #include "backend/registry/company_registry.h"
 #include "backend/reseller/reseller_context.h"
-#include "backend/reseller/reseller_function.h"
+#include "backend/app/reseller_function.h"
 
 namespace calvora::app {
 
@@ -57,8 +57,8 @@ Platform::Platform(const Settings& settings, const std::filesystem::path& execut
   reseller_context->storage_root = settings_.data_dir / "storage";
   if (settings_.environment) reseller_context->environment = settings_.environment;
   reseller_context->registry = registry::make_company_registry(reseller_context->environment);
-  reseller::register_reseller_function(*functions_, reseller_context);
-  reseller::register_password_reset_function(*functions_, reseller_context);
+  register_reseller_function(*functions_, reseller_context);
+  register_password_reset_function(*functions_, reseller_context);
   page_ = std::make_unique<PageFiles>(find_page_dir(settings_.page_dir, executable), page_security_policy(site_url));
 }
 

@@ -10,7 +10,7 @@
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/reseller/catalog.h"
-#include "backend/reseller/reseller_function.h"
+#include "backend/app/reseller_function.h"
 
 namespace calvora::reseller {
 namespace {
@@ -48,7 +48,7 @@ class ResellerMembersTest : public ::testing::Test {
     auto settings = default_reseller_settings();
     settings.team_email = "team@calvora.example";
     context_ = std::make_shared<ResellerContext>(*database_, outbox_, changes_, settings, "http://calvora.test");
-    register_reseller_function(registry_, context_);
+    app::register_reseller_function(registry_, context_);
     changes_.subscribe([this](const std::shared_ptr<const realtime::RowChange>& change) { events_.push_back(*change); });
   }
   ~ResellerMembersTest() override { fs::remove_all(folder_); }
