@@ -94,9 +94,9 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
                                             return auth->verify_access_token(token);
                                           });
     server.add_websocket_upgrade(realtime::kRealtimeWebSocketPath, feed->upgrade_hook());
-    if (realtime::test_hooks_enabled()) {
+    if (settings.test_hooks) {
       std::fprintf(stderr, "calvora-backend: test hooks enabled (%s); never use this in production\n",
-                   realtime::kTestHooksVariable);
+                   kTestHooksVariable);
       realtime::register_test_hooks(platform->functions().add(kResellerFunction), platform->database(),
                                     platform->changes());
     }

@@ -291,10 +291,7 @@ std::vector<DemoAccount> fill_demo_data(Platform& platform) {
   std::vector<std::string> hashes;
   for (const auto& account : accounts) hashes.push_back(auth::hash_password(account.password));
 
-  reseller::ResellerContext context(platform.database(), platform.outbox(), platform.changes(),
-                                    platform.settings().reseller, platform.settings().effective_site_url());
-  context.buckets = &platform.buckets();
-  if (platform.settings().environment) context.environment = platform.settings().environment;
+  auto& context = platform.reseller();
 
   // Invoices are drawn before anything is written, so that no active sale is
   // ever without its PDF; numbers follow time, gap-free within each year.

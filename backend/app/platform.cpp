@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
+#include "backend/app/reseller_function.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
 #include "backend/registry/company_registry.h"
-#include "backend/reseller/reseller_context.h"
-#include "backend/app/reseller_function.h"
 
 namespace calvora::app {
 
@@ -25,6 +24,10 @@ std::optional<std::string_view> under(std::string_view path, std::string_view pr
   const auto rest = path.substr(prefix.size());
   if (!rest.empty() && rest.front() != '/') return std::nullopt;
   return rest.empty() ? std::string_view("/") : rest;
+}
+
+Environment no_environment() {
+  return [](const char*) { return std::optional<std::string>(); };
 }
 
 }  // namespace
@@ -49,16 +52,13 @@ Platform::Platform(const Settings& settings, const std::filesystem::path& execut
   functions_ = std::make_unique<functions::FunctionRegistry>(
       *api_keys_, [this](const http::Request& request) { return auth_service_->verify_bearer(request); },
       [this](const http::Request& request) { return auth_service_->bearer_expired(request); });
-  auto reseller_context =
-      std::make_shared<reseller::ResellerContext>(*database_, *outbox_, changes_, settings_.reseller, site_url);
-  reseller_context->accounts = accounts_.get();
-  reseller_context->buckets = buckets_.get();
-  reseller_context->signed_links = signed_links_.get();
-  reseller_context->storage_root = settings_.data_dir / "storage";
-  if (settings_.environment) reseller_context->environment = settings_.environment;
-  reseller_context->registry = registry::make_company_registry(reseller_context->environment);
-  register_reseller_function(*functions_, reseller_context);
-  register_password_reset_function(*functions_, reseller_context);
+  const auto environment = settings_.environment ? settings_.environment : no_environment();
+  reseller_ = std::make_shared<reseller::ResellerContext>(
+      reseller::ResellerServices{*database_, *outbox_, changes_, *accounts_, *buckets_, *signed_links_,
+                                 registry::make_company_registry(environment)},
+      reseller::ResellerOptions{settings_.reseller, site_url, environment, settings_.test_hooks});
+  register_reseller_function(*functions_, reseller_);
+  register_password_reset_function(*functions_, reseller_);
   page_ = std::make_unique<PageFiles>(find_page_dir(settings_.page_dir, executable), page_security_policy(site_url));
 }
 

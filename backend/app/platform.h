@@ -19,6 +19,7 @@
 #include "backend/mail/outbox.h"
 #include "backend/mail/smtp_delivery.h"
 #include "backend/realtime/change_bus.h"
+#include "backend/reseller/reseller_context.h"
 #include "backend/storage/bucket_store.h"
 #include "backend/storage/signed_links.h"
 #include "backend/storage/storage_service.h"
@@ -50,6 +51,7 @@ class Platform {
   const auth::AccessTokens& access_tokens() const { return *access_tokens_; }
   const auth::ApiKeys& api_keys() const { return *api_keys_; }
   mail::Outbox& outbox() { return *outbox_; }
+  reseller::ResellerContext& reseller() { return *reseller_; }
   const Settings& settings() const { return settings_; }
 
  private:
@@ -68,6 +70,7 @@ class Platform {
   std::unique_ptr<storage::SignedLinks> signed_links_;
   std::unique_ptr<storage::StorageService> storage_;
   std::unique_ptr<functions::FunctionRegistry> functions_;
+  std::shared_ptr<reseller::ResellerContext> reseller_;
   realtime::InProcessChangeBus changes_;
   std::unique_ptr<PageFiles> page_;
 };

@@ -70,7 +70,6 @@ nlohmann::json basis_of(const std::optional<CurrentLicence>& licence) {
 // Customer account and licence.
 void licence_step(SalesService& sales, const std::string& id) {
   auto& context = *sales.context;
-  if (!context.accounts) throw std::runtime_error("no account store");
   std::optional<std::string> email;
   context.database.transaction([&](db::Connection& c) {
     const auto row = find_sale(c, id);
@@ -95,7 +94,7 @@ void licence_step(SalesService& sales, const std::string& id) {
     auto customer = customer_user_id(c, sale["email"].get<std::string>());
     if (!customer) {
       if (password_hash.empty()) throw std::runtime_error("the customer account vanished while the activation ran");
-      customer = context.accounts->create_user(c, sale["email"], password_hash, nlohmann::json::object(), true, false,
+      customer = context.accounts.create_user(c, sale["email"], password_hash, nlohmann::json::object(), true, false,
                                                std::nullopt).id;
       created = true;
     }

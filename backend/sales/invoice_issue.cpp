@@ -132,7 +132,6 @@ invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& 
 }
 
 std::string store_sale_invoice(reseller::ResellerContext& context, const nlohmann::json& sale_record) {
-  if (!context.buckets) throw std::runtime_error("no storage for invoices");
   invoice::MakerSettings maker;
   try {
     maker = invoice::maker_settings_from(context.environment);
@@ -141,13 +140,12 @@ std::string store_sale_invoice(reseller::ResellerContext& context, const nlohman
   }
   const auto document = sale_invoice_document(context, maker, sale_record);
   const auto path = invoice_object_path(document.number);
-  context.buckets->put(storage::kRecordsBucket, path, invoice::render_invoice_pdf(document));
+  context.buckets.put(storage::kRecordsBucket, path, invoice::render_invoice_pdf(document));
   return path;
 }
 
 std::optional<std::string> read_sale_invoice(reseller::ResellerContext& context, const std::string& object_path) {
-  if (!context.buckets) return std::nullopt;
-  const auto file = context.buckets->locate(storage::kRecordsBucket, object_path);
+  const auto file = context.buckets.locate(storage::kRecordsBucket, object_path);
   if (!file) return std::nullopt;
   std::ifstream in(*file, std::ios::binary);
   std::ostringstream bytes;

@@ -48,7 +48,6 @@ void check_allowance(db::Connection& c, const SalesSettings& settings, const std
 
 http::Response upload_proof(SalesService& sales, const FunctionRequest& request) {
   auto& context = *sales.context;
-  if (!context.buckets) throw ApiError(ErrorKind::unavailable, functions::kRequestFailed, {}, "no bucket store");
   const auto now = std::chrono::system_clock::now();
   std::string reseller_id;
   std::string digest;
@@ -68,7 +67,7 @@ http::Response upload_proof(SalesService& sales, const FunctionRequest& request)
 
   const auto id = crypto::random_uuid();
   const auto object_path = "proofs/" + reseller_id + "/" + id + "." + extension_of(*content_type);
-  context.buckets->put(storage::kRecordsBucket, object_path, bytes);
+  context.buckets.put(storage::kRecordsBucket, object_path, bytes);
   const auto created_at = db::time_text(now);
   try {
     context.database.transaction([&](db::Connection& c) {
@@ -78,7 +77,7 @@ http::Response upload_proof(SalesService& sales, const FunctionRequest& request)
                                object_path, created_at});
     });
   } catch (...) {
-    if (const auto file = context.buckets->locate(storage::kRecordsBucket, object_path)) {
+    if (const auto file = context.buckets.locate(storage::kRecordsBucket, object_path)) {
       std::error_code ignored;
       std::filesystem::remove(*file, ignored);
     }
@@ -100,7 +99,7 @@ http::Response proof_file(SalesService& sales, const FunctionRequest& request, c
       throw ApiError(ErrorKind::not_found, kProofNotFound);
     }
   });
-  const auto file = context.buckets ? context.buckets->locate(storage::kRecordsBucket, proof->object_path) : std::nullopt;
+  const auto file = context.buckets.locate(storage::kRecordsBucket, proof->object_path);
   if (!file) throw ApiError(ErrorKind::not_found, kProofNotFound, {}, "receipt file missing: " + proof->object_path);
   std::ifstream in(*file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

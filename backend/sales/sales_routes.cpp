@@ -1,7 +1,6 @@
 #include "backend/sales/sales_routes.h"
 
 #include "backend/http/api_error.h"
-#include "backend/realtime/test_hooks.h"
 #include "backend/sales/activation.h"
 #include "backend/sales/proof_routes.h"
 #include "backend/sales/quote.h"
@@ -35,8 +34,7 @@ http::Response quote(SalesService& sales, const FunctionRequest& request) {
 }  // namespace
 
 void add_sales_routes(functions::FunctionService& service, std::shared_ptr<reseller::ResellerContext> context) {
-  auto sales = std::make_shared<SalesService>(
-      context, sales_settings_from(context->environment, realtime::test_hooks_enabled()));
+  auto sales = std::make_shared<SalesService>(context, sales_settings_from(context->environment, context->test_hooks));
   service.route("POST", "/quote", [sales](const FunctionRequest& r, const http::RouteMatch&) { return quote(*sales, r); });
   service.route("POST", "/activate", [sales](const FunctionRequest& r, const http::RouteMatch&) {
     return functions::function_json(200, activation_json(activate(*sales, r)));

@@ -44,10 +44,13 @@ class InvoiceIssueTest : public ::testing::Test {
         database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
                    db::open_sqlite(folder_ / "db.sqlite3"))),
         outbox_(*database_, folder_ / "outbox", "calvora@example.com"),
+        accounts_(*database_),
         buckets_(folder_ / "storage"),
-        context_(*database_, outbox_, changes_, settings(), "http://127.0.0.1:54321") {
+        links_("a-signing-secret-of-enough-length-000000"),
+        context_({*database_, outbox_, changes_, accounts_, buckets_, links_,
+                   registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+                 {settings(), "http://127.0.0.1:54321", nullptr}) {
     db::apply_migrations(*database_, db::platform_migrations());
-    context_.buckets = &buckets_;
   }
   ~InvoiceIssueTest() override { fs::remove_all(folder_); }
 
@@ -61,7 +64,9 @@ class InvoiceIssueTest : public ::testing::Test {
   std::unique_ptr<db::Database> database_;
   mail::Outbox outbox_;
   realtime::InProcessChangeBus changes_;
+  auth::AccountStore accounts_;
   storage::BucketStore buckets_;
+  storage::SignedLinks links_;
   reseller::ResellerContext context_;
 };
 

@@ -56,13 +56,12 @@ class ProductDownloadLinkTest : public ::testing::Test {
         database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
                    db::open_sqlite(folder_ / "db.sqlite3"))),
         outbox_(*database_, folder_ / "outbox", "calvora@example.com"),
+        accounts_(*database_),
         buckets_(folder_ / "storage"),
         links_("a-signing-secret-of-enough-length-000000"),
-        context_(*database_, outbox_, changes_, reseller::ResellerSettings{}, kSite) {
-    context_.buckets = &buckets_;
-    context_.signed_links = &links_;
-    context_.storage_root = folder_ / "storage";
-  }
+        context_({*database_, outbox_, changes_, accounts_, buckets_, links_,
+                   registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+                 {reseller::ResellerSettings{}, kSite, nullptr}) {}
   ~ProductDownloadLinkTest() override { fs::remove_all(folder_); }
 
   void publish(const std::string& name) {
@@ -73,6 +72,7 @@ class ProductDownloadLinkTest : public ::testing::Test {
   std::unique_ptr<db::Database> database_;
   mail::Outbox outbox_;
   realtime::InProcessChangeBus changes_;
+  auth::AccountStore accounts_;
   storage::BucketStore buckets_;
   storage::SignedLinks links_;
   reseller::ResellerContext context_;
