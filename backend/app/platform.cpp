@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "backend/app/reseller_function.h"
+#include "backend/app/service_schema.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
@@ -36,7 +37,7 @@ Platform::Platform(const Settings& settings, const std::filesystem::path& execut
   prepare_data_folder(settings_.data_dir);
   secrets_ = load_or_create_secrets(settings_.data_dir);
   database_ = db::open_sqlite(database_file(settings_.data_dir));
-  db::apply_migrations(*database_, db::platform_migrations());
+  db::apply_migrations(*database_, service_schema().migrations());
 
   const auto site_url = settings_.effective_site_url();
   api_keys_ = std::make_unique<auth::ApiKeys>(settings_.publishable_key, secrets_.service_key);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "backend/app/service_schema.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/db/timestamps.h"
@@ -50,7 +51,7 @@ class InvoiceIssueTest : public ::testing::Test {
         context_({*database_, outbox_, changes_, accounts_, buckets_, links_,
                    registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
                  {settings(), "http://127.0.0.1:54321", nullptr}) {
-    db::apply_migrations(*database_, db::platform_migrations());
+    db::apply_migrations(*database_, app::service_schema().migrations());
   }
   ~InvoiceIssueTest() override { fs::remove_all(folder_); }
 

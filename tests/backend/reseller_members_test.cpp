@@ -7,6 +7,7 @@
 #include <map>
 
 #include "backend/auth/account_store.h"
+#include "backend/app/service_schema.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/reseller/catalog.h"
@@ -47,7 +48,7 @@ class ResellerMembersTest : public ::testing::Test {
           if (found == tokens_.end()) return std::nullopt;
           return found->second;
         }) {
-    db::apply_migrations(*database_, db::platform_migrations());
+    db::apply_migrations(*database_, app::service_schema().migrations());
     auto settings = default_reseller_settings();
     settings.team_email = "team@calvora.example";
     context_ = std::make_shared<ResellerContext>(
