@@ -89,10 +89,10 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
     platform->start_mail_delivery();
     server.set_inline_filter([&platform](const http::Request& request) { return platform->runs_inline(request); });
     server.set_outside_filter([&platform](const http::Request& request) { return platform->runs_outside(request); });
-    feed = realtime::RealtimeFeed::create(platform->changes(), platform->api_keys(),
-                                          [auth = &platform->auth()](std::string_view token) {
-                                            return auth->verify_access_token(token);
-                                          });
+    feed = realtime::RealtimeFeed::create(
+        platform->changes(), platform->api_keys(),
+        [auth = &platform->auth()](std::string_view token) { return auth->verify_access_token(token); },
+        platform->row_policy());
     server.add_websocket_upgrade(realtime::kRealtimeWebSocketPath, feed->upgrade_hook());
     if (settings.test_hooks) {
       std::fprintf(stderr, "calvora-backend: test hooks enabled (%s); never use this in production\n",

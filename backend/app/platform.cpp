@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "backend/app/reseller_function.h"
+#include "backend/app/service_row_policy.h"
 #include "backend/app/service_schema.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
@@ -33,7 +34,8 @@ Environment no_environment() {
 
 }  // namespace
 
-Platform::Platform(const Settings& settings, const std::filesystem::path& executable) : settings_(settings) {
+Platform::Platform(const Settings& settings, const std::filesystem::path& executable)
+    : settings_(settings), row_policy_(service_row_policy()) {
   prepare_data_folder(settings_.data_dir);
   secrets_ = load_or_create_secrets(settings_.data_dir);
   database_ = db::open_sqlite(database_file(settings_.data_dir));

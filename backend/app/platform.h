@@ -19,6 +19,7 @@
 #include "backend/mail/outbox.h"
 #include "backend/mail/smtp_delivery.h"
 #include "backend/realtime/change_bus.h"
+#include "backend/realtime/row_access.h"
 #include "backend/reseller/reseller_context.h"
 #include "backend/storage/bucket_store.h"
 #include "backend/storage/signed_links.h"
@@ -48,6 +49,7 @@ class Platform {
   const storage::SignedLinks& signed_links() const { return *signed_links_; }
   functions::FunctionRegistry& functions() { return *functions_; }
   realtime::ChangeBus& changes() { return changes_; }
+  const realtime::RowPolicy& row_policy() const { return row_policy_; }
   const auth::AccessTokens& access_tokens() const { return *access_tokens_; }
   const auth::ApiKeys& api_keys() const { return *api_keys_; }
   mail::Outbox& outbox() { return *outbox_; }
@@ -72,6 +74,7 @@ class Platform {
   std::unique_ptr<functions::FunctionRegistry> functions_;
   std::shared_ptr<reseller::ResellerContext> reseller_;
   realtime::InProcessChangeBus changes_;
+  realtime::RowPolicy row_policy_;
   std::unique_ptr<PageFiles> page_;
 };
 

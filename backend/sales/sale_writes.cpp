@@ -28,6 +28,10 @@ void publish(db::Connection& c, realtime::ChangeBus& changes, const std::string&
 
 }  // namespace
 
+void add_sale_row_rules(realtime::RowPolicy& policy) {
+  policy.owners_receive(kSalesTable, "UPDATE", kSalesOwnerColumn);
+}
+
 void insert_sale(db::Connection& c, realtime::ChangeBus& changes, const NewSale& s) {
   const auto now = db::now_text();
   c.execute(kInsertSale,

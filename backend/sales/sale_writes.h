@@ -8,6 +8,7 @@
 
 #include "backend/db/database.h"
 #include "backend/realtime/change_bus.h"
+#include "backend/realtime/row_access.h"
 
 namespace calvora::sales {
 
@@ -36,6 +37,9 @@ struct NewSale {
   std::string language;
   std::string proof_id;
 };
+
+// Who sees these changes live: a sale's UPDATEs reach its reseller; nothing else is sent.
+void add_sale_row_rules(realtime::RowPolicy& policy);
 
 void insert_sale(db::Connection& c, realtime::ChangeBus& changes, const NewSale& sale);
 
