@@ -8,6 +8,7 @@
 
 #include "backend/app/demo_data.h"
 #include "backend/app/platform.h"
+#include "backend/app/service_declarations.h"
 #include "backend/app/settings.h"
 #include "backend/db/database.h"
 #include "backend/http/access_log.h"
@@ -87,6 +88,7 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
     settings.listen_port = port;
     platform = std::make_unique<Platform>(settings, executable);
     platform->start_mail_delivery();
+    server.set_body_limits(service_body_limits());
     server.set_inline_filter([&platform](const http::Request& request) { return platform->runs_inline(request); });
     server.set_outside_filter([&platform](const http::Request& request) { return platform->runs_outside(request); });
     feed = realtime::RealtimeFeed::create(

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "backend/app/mounts.h"
 #include "backend/app/reseller_function.h"
-#include "backend/app/service_row_policy.h"
-#include "backend/app/service_schema.h"
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
@@ -13,12 +13,6 @@
 namespace calvora::app {
 
 namespace {
-
-constexpr std::string_view kAuthPrefix = "/auth/v1";
-constexpr std::string_view kStoragePrefix = "/storage/v1";
-constexpr std::string_view kFunctionsPrefix = "/functions/v1";
-constexpr std::string_view kRealtimePrefix = "/realtime/v1";
-constexpr std::string_view kRestPrefix = "/rest/v1";
 
 // "/auth/v1/token" under "/auth/v1" gives "/token"; "/auth/v1x" is no match.
 std::optional<std::string_view> under(std::string_view path, std::string_view prefix) {

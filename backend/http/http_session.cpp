@@ -73,7 +73,7 @@ void HttpSession::on_header(beast::error_code ec) {
   started_ = std::chrono::steady_clock::now();
   method_ = std::string(header.method_string());
   target_ = std::string(header.target());
-  const auto limit = body_limit_for(method_, target_, header[bhttp::field::content_type]);
+  const auto limit = context_->body_limits.limit_for(method_, target_, header[bhttp::field::content_type]);
   const auto declared = parser_->content_length();
   if (declared && *declared > limit) return reply_and_close(plain_error(413, "Request body too large."));
   parser_->body_limit(limit);

@@ -14,6 +14,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "backend/http/limits.h"
 #include "backend/http/message.h"
 #include "backend/http/websocket_upgrade.h"
 
@@ -27,6 +28,7 @@ struct SessionContext {
   std::function<bool(const Request&)> runs_inline;  // may be empty
   std::function<bool(const Request&)> runs_outside;  // may be empty
   UpgradeTable upgrades;
+  BodyLimits body_limits;
   boost::asio::thread_pool* handler_pool = nullptr;
   boost::asio::thread_pool* outside_pool = nullptr;  // none: outside calls use the handler pool
 };

@@ -82,6 +82,8 @@ Server::~Server() {
   if (state_->handler_pool) state_->handler_pool->join();
 }
 
+void Server::set_body_limits(BodyLimits limits) { state_->context->body_limits = std::move(limits); }
+
 void Server::set_inline_filter(std::function<bool(const Request&)> runs_inline) {
   state_->context->runs_inline = std::move(runs_inline);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "backend/http/limits.h"
 #include "backend/http/message.h"
 #include "backend/http/websocket_upgrade.h"
 
@@ -47,6 +48,9 @@ class Server {
   // (ServerOptions::outside_threads): handlers that mostly wait on outside
   // services, so that their waiting never delays the other handlers.
   void set_outside_filter(std::function<bool(const Request&)> runs_outside);
+
+  // Call before start(). Which requests may carry an upload-sized body.
+  void set_body_limits(BodyLimits limits);
 
   // Call before start(). The hook takes over connections that ask for a
   // WebSocket upgrade at exactly this path.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/app/service_schema.h"
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/realtime/change_bus.h"

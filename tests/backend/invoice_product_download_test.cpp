@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "backend/app/service_schema.h"
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/db/timestamps.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backend/app/service_row_policy.h"
+#include "backend/app/service_declarations.h"
 #include "backend/realtime/phoenix_message.h"
 #include "backend/realtime/postgres_binding.h"
 #include "backend/realtime/row_access.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "backend/auth/account_store.h"
-#include "backend/app/service_schema.h"
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/reseller/catalog.h"
