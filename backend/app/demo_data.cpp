@@ -277,8 +277,8 @@ void write_sale(db::Connection& c, realtime::ChangeBus& changes, const DemoSale&
 
 }  // namespace
 
-std::vector<DemoAccount> fill_demo_data(Platform& platform) {
-  if (platform.database().query_one(kCountAccounts)->integer("n") > 0) {
+std::vector<DemoAccount> fill_demo_data(ServiceContainer& services) {
+  if (services.database().query_one(kCountAccounts)->integer("n") > 0) {
     throw DemoRefused("the data folder already holds accounts; demo data goes only into an empty data folder");
   }
   const auto now = Clock::now();
@@ -291,7 +291,7 @@ std::vector<DemoAccount> fill_demo_data(Platform& platform) {
   std::vector<std::string> hashes;
   for (const auto& account : accounts) hashes.push_back(auth::hash_password(account.password));
 
-  auto& context = platform.reseller();
+  auto& context = services.reseller();
 
   // Invoices are drawn before anything is written, so that no active sale is
   // ever without its PDF; numbers follow time, gap-free within each year.
@@ -307,8 +307,8 @@ std::vector<DemoAccount> fill_demo_data(Platform& platform) {
     sales_made.push_back(std::move(sale));
   }
 
-  auth::AccountStore store(platform.database());
-  platform.database().transaction([&](db::Connection& c) {
+  auth::AccountStore store(services.database());
+  services.database().transaction([&](db::Connection& c) {
     const auto metadata = nlohmann::json::object();
     store.create_user(c, accounts[0].email, hashes[0], metadata, true, true, std::nullopt);
     const auto active_id = store.create_user(c, accounts[1].email, hashes[1], metadata, true, false, std::nullopt).id;
@@ -316,15 +316,15 @@ std::vector<DemoAccount> fill_demo_data(Platform& platform) {
     reseller::insert_member(c, demo_member(active_id, reseller::kStatusActive, active_profile(), "france_vat", now_text));
     reseller::insert_member(c, demo_member(pending_id, reseller::kStatusPending, pending_profile(), std::nullopt, now_text));
     product::open_demo(c, active_id, now);
-    reseller::record_notification(c, platform.changes(), reseller::kKindRegistration,
+    reseller::record_notification(c, services.changes(), reseller::kKindRegistration,
                                   {{"company", pending_profile()["legal_name"]}, {"email", accounts[2].email}});
     for (auto& sale : sales_made) {
       sale.record["reseller_id"] = active_id;
       sale.proof_path = "proofs/" + active_id + "/" + sale.proof_id + ".pdf";
-      platform.buckets().put(storage::kRecordsBucket, sale.proof_path, sale.receipt);
-      write_sale(c, platform.changes(), sale);
+      services.buckets().put(storage::kRecordsBucket, sale.proof_path, sale.receipt);
+      write_sale(c, services.changes(), sale);
       if (sale.record["status"] == sales::kSaleActive) {
-        reseller::record_notification(c, platform.changes(), reseller::kKindActivation,
+        reseller::record_notification(c, services.changes(), reseller::kKindActivation,
                                       {{"company", active_profile()["legal_name"]},
                                        {"email", sale.record["email"]},
                                        {"invoice", sale.record["invoice_no"]},

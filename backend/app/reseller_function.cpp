@@ -14,7 +14,7 @@ void register_reseller_function(functions::FunctionRegistry& registry) {
   service.route("GET", kDiagnosticPingRoute, [](const functions::FunctionRequest& request, const http::RouteMatch&) {
     if (!request.user) return functions::function_error(401, request.sign_in_message());
     return functions::function_json(200, {{"ok", true}, {"user_id", request.user->id}});
-  }, functions::RouteCost::light);
+  }, http::Placement::io_thread);
 }
 
 void register_reseller_function(functions::FunctionRegistry& registry,

@@ -103,17 +103,16 @@ std::optional<VerifiedUser> AuthService::verify_access_token(std::string_view to
   return user;
 }
 
-std::optional<VerifiedUser> AuthService::verify_bearer(const Request& request) const {
-  return verify_access_token(bearer_token(request));
-}
-
-bool AuthService::bearer_expired(const Request& request) const {
+BearerCheck AuthService::check_bearer(const Request& request) const {
   const auto token = bearer_token(request);
-  if (token.empty()) return false;
+  if (token.empty()) return {};
   const auto now = db::now_unix_seconds();
-  if (tokens_.expired(token, now)) return true;
-  const auto user = tokens_.verify(token, now);
-  return user && accounts_.session_revoked(user->session_id);
+  if (auto user = tokens_.verify(token, now)) {
+    if (accounts_.session_revoked(user->session_id)) return BearerCheck::expired_token();
+    return BearerCheck(std::move(user));
+  }
+  if (tokens_.expired(token, now)) return BearerCheck::expired_token();
+  return {};
 }
 
 void AuthService::check_rate(RateLimiter& per_address, RateLimiter& per_client, const std::string& email,
