@@ -121,7 +121,7 @@ Acceptance accept(SalesService& sales, const reseller::RequestCaller& sender, co
     sale.terms_version = version_text(r.terms_version);
     sale.language = r.language;
     sale.proof_id = r.proof_id;
-    insert_sale(c, context.changes, sale);
+    insert_sale(c, context.changes, sale, db::now_text());
     attach_proof(c, r.proof_id, r.id);
   });
   return outcome;

@@ -7,6 +7,7 @@
 #include "backend/db/timestamps.h"
 #include "backend/invoice/invoice_pdf.h"
 #include "backend/invoice/invoice_text.h"
+#include "backend/sales/sale_record.h"
 
 namespace calvora::sales {
 
@@ -17,6 +18,8 @@ constexpr std::size_t kMaxInvoiceNumberLength = 40;
 constexpr std::size_t kDateLength = 10;  // YYYY-MM-DD
 constexpr std::int64_t kFrenchVatBps = 2000;
 constexpr const char* kLicenceTerm = "12 months";
+constexpr db::Query kInvoiceFacts{"sales_invoice_facts",
+                                  "SELECT language, invoice_date FROM cv_reseller_sales WHERE id = ?1"};
 
 std::string text_of(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return {};
@@ -86,6 +89,16 @@ std::string payment_note(const nlohmann::json& sale, bool french) {
 }
 
 }  // namespace
+
+std::optional<nlohmann::json> invoice_record(db::Connection& c, const std::string& sale_id) {
+  const auto row = find_sale(c, sale_id);
+  const auto facts = c.query_one(kInvoiceFacts, {sale_id});
+  if (!row || !facts) return std::nullopt;
+  auto record = sale_json(*row);
+  record["language"] = facts->text("language");
+  record["invoice_date"] = facts->text("invoice_date");
+  return record;
+}
 
 std::string invoice_object_path(const std::string& invoice_no) {
   bool plausible = !invoice_no.empty() && invoice_no.size() <= kMaxInvoiceNumberLength && invoice_no.front() != '-';

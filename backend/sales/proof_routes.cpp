@@ -18,9 +18,6 @@ constexpr db::Query kFindDuplicate{"sales_find_duplicate_proof",
                                    "SELECT id FROM cv_reseller_proofs WHERE reseller_id = ?1 AND digest = ?2"};
 constexpr db::Query kCountSince{"sales_count_proofs_since",
                                 "SELECT COUNT(*) AS n FROM cv_reseller_proofs WHERE reseller_id = ?1 AND created_at >= ?2"};
-constexpr db::Query kInsertProof{"sales_insert_proof",
-                                 "INSERT INTO cv_reseller_proofs (id, reseller_id, digest, content_type, size,"
-                                 " object_path, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"};
 
 using functions::FunctionRequest;
 using http::ApiError;
@@ -73,8 +70,8 @@ http::Response upload_proof(SalesService& sales, const FunctionRequest& request)
     context.database.transaction([&](db::Connection& c) {
       // Checked again: another upload may have landed while the file was written.
       check_allowance(c, sales.settings, reseller_id, digest, now);
-      c.execute(kInsertProof, {id, reseller_id, digest, *content_type, static_cast<std::int64_t>(bytes.size()),
-                               object_path, created_at});
+      insert_proof(c, {id, reseller_id, digest, *content_type, static_cast<std::int64_t>(bytes.size()), object_path,
+                       created_at});
     });
   } catch (...) {
     if (const auto file = context.buckets.locate(storage::kRecordsBucket, object_path)) {
