@@ -16,6 +16,12 @@
 namespace calvora::sales {
 namespace {
 
+// Accounts read their table when built, so the schema comes first.
+std::unique_ptr<db::Database> migrated(std::unique_ptr<db::Database> database) {
+  db::apply_migrations(*database, app::service_schema().migrations());
+  return database;
+}
+
 namespace fs = std::filesystem;
 
 nlohmann::json sale_record(const char* tax_mode = "france_vat") {
@@ -42,8 +48,8 @@ class InvoiceIssueTest : public ::testing::Test {
   InvoiceIssueTest()
       : folder_(fs::temp_directory_path() / ("invoice-issue-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
-                   db::open_sqlite(folder_ / "db.sqlite3"))),
+        database_(migrated((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
+                            db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "calvora@example.com"),
         accounts_(*database_),
         buckets_(folder_ / "storage"),
@@ -51,7 +57,6 @@ class InvoiceIssueTest : public ::testing::Test {
         context_({*database_, outbox_, changes_, accounts_, buckets_, links_,
                    registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
                  {settings(), "http://127.0.0.1:54321", nullptr}) {
-    db::apply_migrations(*database_, app::service_schema().migrations());
   }
   ~InvoiceIssueTest() override { fs::remove_all(folder_); }
 

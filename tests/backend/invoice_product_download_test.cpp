@@ -16,6 +16,12 @@
 namespace calvora::sales {
 namespace {
 
+// Accounts read their table when built, so the schema comes first.
+std::unique_ptr<db::Database> migrated(std::unique_ptr<db::Database> database) {
+  db::apply_migrations(*database, app::service_schema().migrations());
+  return database;
+}
+
 namespace fs = std::filesystem;
 
 constexpr const char* kSite = "http://127.0.0.1:54321";
@@ -54,8 +60,8 @@ class ProductDownloadLinkTest : public ::testing::Test {
   ProductDownloadLinkTest()
       : folder_(fs::temp_directory_path() / ("product-download-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
-                   db::open_sqlite(folder_ / "db.sqlite3"))),
+        database_(migrated((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
+                            db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "calvora@example.com"),
         accounts_(*database_),
         buckets_(folder_ / "storage"),

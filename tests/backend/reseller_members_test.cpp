@@ -16,6 +16,12 @@
 namespace calvora::reseller {
 namespace {
 
+// Accounts read their table when built, so the schema comes first.
+std::unique_ptr<db::Database> migrated(std::unique_ptr<db::Database> database) {
+  db::apply_migrations(*database, app::service_schema().migrations());
+  return database;
+}
+
 namespace fs = std::filesystem;
 
 const auth::ApiKeys kKeys("pk-publishable", "sk-service");
@@ -37,8 +43,8 @@ class ResellerMembersTest : public ::testing::Test {
   ResellerMembersTest()
       : folder_(fs::temp_directory_path() / ("reseller-members-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
-                   db::open_sqlite(folder_ / "db.sqlite3"))),
+        database_(migrated((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
+                            db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "Calvora <no-reply@calvora.local>"),
         accounts_(*database_),
         buckets_(folder_ / "storage"),
@@ -48,7 +54,6 @@ class ResellerMembersTest : public ::testing::Test {
           if (found == tokens_.end()) return std::nullopt;
           return found->second;
         }) {
-    db::apply_migrations(*database_, app::service_schema().migrations());
     auto settings = default_reseller_settings();
     settings.team_email = "team@calvora.example";
     context_ = std::make_shared<ResellerContext>(
