@@ -29,6 +29,16 @@ if (wanted("save_document")) {
   console.log(`save_document: decoding a 40 MiB document's arguments ${decode.toFixed(0)} ms, plain copy of the` +
     ` same bytes ${copy.toFixed(1)} ms -> ratio ${(decode / copy).toFixed(1)}`);
 }
+if (wanted("update")) {
+  // The shell's verification of a 100 MiB installer beside openssl's own digest of the same file.
+  const [verify, dgst] = execFileSync(join(build, "bench/update_verification_bench"), { encoding: "utf8" })
+    .trim().split(" ").map(Number);
+  console.log(`update verification: a 100 MiB installer checked and its signature verified in ${verify.toFixed(0)} ms,` +
+    ` openssl dgst -sha256 of the same file ${dgst.toFixed(0)} ms -> ratio ${(verify / dgst).toFixed(2)} (best of 5 each)`);
+  process.env.CALVORA_RESELLER_BIN ??= join(build, "shell/calvora-reseller");
+  const { bench_update_transfer } = await import("./update_transfer.mjs");
+  await bench_update_transfer();
+}
 if (wanted("platform")) {
   // HTTP round trips beside nginx, and sign-in beside libsodium's own Argon2id rate.
   execFileSync(process.execPath, ["bench/backend/platform_bench.mjs"], {

@@ -5,6 +5,8 @@ set(CALVORA_PUBLISHABLE_KEY "sb_publishable_calvoraLocalDevelopmentKey00001" CAC
     "Publishable API key of the backend (public by design, 46 characters)")
 set(CALVORA_UPDATE_CONTEXT "calvora-reseller" CACHE STRING "Context tag of the signed update message")
 set(CALVORA_UPDATE_BASE "" CACHE STRING "Optional override of the update folder base URL")
+set(CALVORA_MAKER_SITE_URL "https://www.calvora.com" CACHE STRING
+    "The maker's web site (https://host), named with /resellers in the update helper's failure message")
 set(CALVORA_UPDATE_PUBLIC_KEY "" CACHE STRING
     "Update-signing public key: uncompressed SEC1 P-256 point, 130 hex digits (empty: development key pair in the build folder)")
 
@@ -15,6 +17,10 @@ endif()
 string(LENGTH "${CALVORA_UPDATE_CONTEXT}" _context_length)
 if(NOT _context_length EQUAL 16)
   message(FATAL_ERROR "CALVORA_UPDATE_CONTEXT must be 16 characters, got ${_context_length}")
+endif()
+# Written into the helper scripts as a quoted literal: a plain host only.
+if(NOT CALVORA_MAKER_SITE_URL MATCHES "^https?://[A-Za-z0-9.-]+(:[0-9]+)?$")
+  message(FATAL_ERROR "CALVORA_MAKER_SITE_URL must be an http(s) origin without a path: ${CALVORA_MAKER_SITE_URL}")
 endif()
 if(NOT CALVORA_BACKEND_URL MATCHES "^https?://[^/]+$")
   message(FATAL_ERROR "CALVORA_BACKEND_URL must be an http(s) origin without a path: ${CALVORA_BACKEND_URL}")

@@ -1,12 +1,14 @@
 // Builds the workspace page into the folder the shell embeds:
 // strict type check, esbuild bundle of page/main.ts with the build settings
-// as constants, the static files, and the Inter font files with their sheet.
+// as constants, style.css assembled from the area sheets (styles.mjs), the static
+// files, and the Inter font files with their sheet.
 import { spawnSync } from "node:child_process";
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import * as esbuild from "esbuild";
+import { assemble_style } from "./styles.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const { values: opts } = parseArgs({
@@ -79,9 +81,10 @@ await esbuild.build({
   logLevel: "warning",
 }).catch(() => fail("bundling failed"));
 
-for (const name of ["index.html", "style.css", "calvora-logo.png"]) {
+for (const name of ["index.html", "calvora-logo.png"]) {
   copyFileSync(join(root, "page", name), join(out, name));
 }
+writeFileSync(join(out, "style.css"), assemble_style(join(root, "page")));
 
 // Inter (variable weight), latin and latin-ext subsets, shipped with the page so
 // that it keeps its typeface without a network connection.

@@ -23,7 +23,8 @@ constexpr const char* kServeUsage =
     "\n"
     "Environment: CALVORA_PUBLISHABLE_KEY, CALVORA_SITE_URL, CALVORA_AUTH_CONFIRM_EMAIL (true),\n"
     "CALVORA_SMTP_URL (absent: mail stays in the outbox), CALVORA_MAIL_FROM, CALVORA_PAGE_DIR,\n"
-    "CALVORA_AUTH_SIGN_IN_LIMIT, CALVORA_AUTH_SIGN_UP_LIMIT, CALVORA_AUTH_CLIENT_LIMIT, CALVORA_ACCESS_LOG.\n";
+    "CALVORA_AUTH_SIGN_IN_LIMIT (per address and client), CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT (per address),\n"
+    "CALVORA_AUTH_SIGN_UP_LIMIT, CALVORA_AUTH_CLIENT_LIMIT, CALVORA_ACCESS_LOG.\n";
 
 constexpr const char* kAdminUsage =
     "Usage: calvora-backend admin create --email EMAIL [--data DIR]\n"

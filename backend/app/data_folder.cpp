@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/crypto/crypto.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::app {
 
@@ -67,7 +68,7 @@ Secrets load_or_create_secrets(const fs::path& folder) {
   std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
-  const auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+  const auto parsed = http::read_json(text.str());
   if (!parsed.is_object() || !parsed.contains("jwt_secret") || !parsed["jwt_secret"].is_string() ||
       !parsed.contains("service_key") || !parsed["service_key"].is_string()) {
     // Never echo the content: it is secret.

@@ -1,6 +1,7 @@
 #include "backend/app/page_files.h"
 
 #include "backend/http/content_types.h"
+#include "backend/reseller/password_reset.h"
 #include "backend/storage/object_path.h"
 #include "page_policy/content_security_policy.h"
 
@@ -33,7 +34,9 @@ std::optional<http::Response> PageFiles::serve(const http::Request& request) con
   if (request.method != "GET" && request.method != "HEAD") return std::nullopt;
   const auto not_found = [] { return http::Response::text(404, "text/plain; charset=utf-8", "Not found\n"); };
   if (!root_) return not_found();
-  const std::string encoded = request.path == "/" ? "index.html" : request.path.substr(1);
+  // The e-mailed reset link opens the page itself, which starts on the reset screen.
+  const bool document = request.path == "/" || request.path == reseller::kResetLinkPath;
+  const std::string encoded = document ? "index.html" : request.path.substr(1);
   const auto name = storage::decode_object_path(encoded);
   if (!name) return not_found();
   const auto file = storage::object_file(*root_, *name);

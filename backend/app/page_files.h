@@ -1,5 +1,6 @@
-// The built page for ordinary browsers: GET / and the page's files from the
-// page folder, each document under the page's content security policy.
+// The built page for ordinary browsers: GET / (and the e-mailed reset link's
+// /reset-password) and the page's files from the page folder, each document
+// under the page's content security policy.
 #pragma once
 
 #include <filesystem>

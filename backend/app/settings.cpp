@@ -93,7 +93,13 @@ Settings settings_from(const Environment& env) {
                                 "unset it to use the data folder");
   }
   if (auto page = env("CALVORA_PAGE_DIR")) settings.page_dir = std::filesystem::path(*page);
-  if (auto n = env("CALVORA_AUTH_SIGN_IN_LIMIT")) settings.auth_limits.sign_in_per_address = parse_count("CALVORA_AUTH_SIGN_IN_LIMIT", *n);
+  if (auto n = env("CALVORA_AUTH_SIGN_IN_LIMIT")) {
+    settings.auth_limits.sign_in_per_address_and_client = parse_count("CALVORA_AUTH_SIGN_IN_LIMIT", *n);
+    settings.auth_limits.sign_in_per_address = auth::kAddressCeilingFactor * settings.auth_limits.sign_in_per_address_and_client;
+  }
+  if (auto n = env("CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT")) {
+    settings.auth_limits.sign_in_per_address = parse_count("CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT", *n);
+  }
   if (auto n = env("CALVORA_AUTH_CLIENT_LIMIT")) {
     settings.auth_limits.sign_in_per_client = parse_count("CALVORA_AUTH_CLIENT_LIMIT", *n);
     settings.auth_limits.sign_up_per_client = settings.auth_limits.sign_in_per_client;

@@ -52,10 +52,20 @@ UserRecord AccountStore::create_user(db::Connection& c, const std::string& email
   return *find_by_id(c, id);
 }
 
-void AccountStore::renew_unconfirmed(db::Connection& c, const std::string& user_id, const std::string& password_hash,
-                                     const nlohmann::json& metadata, const std::string& confirmation_token) {
-  c.execute(q::kRenewUnconfirmed, {user_id, password_hash, metadata.dump(), crypto::sha256_hex(confirmation_token),
-                                   db::now_text()});
+void AccountStore::renew_confirmation(db::Connection& c, const std::string& user_id,
+                                      const std::string& confirmation_token) {
+  c.execute(q::kRenewConfirmation, {user_id, crypto::sha256_hex(confirmation_token), db::now_text()});
+}
+
+void AccountStore::mark_mailbox_unproven(db::Connection& c, const std::string& user_id) {
+  c.execute(q::kMarkMailboxUnproven, {user_id});
+}
+
+bool AccountStore::renew_mailbox_proof(db::Connection& c, const std::string& user_id,
+                                       const std::string& confirmation_token, std::chrono::seconds interval) {
+  const auto now = std::chrono::system_clock::now();
+  return c.execute(q::kRenewMailboxProof, {user_id, crypto::sha256_hex(confirmation_token), db::time_text(now),
+                                           db::time_text(now - interval)}) > 0;
 }
 
 void AccountStore::make_admin(db::Connection& c, const std::string& user_id, const std::string& password_hash) {

@@ -3,6 +3,7 @@
 // ends its session (the whole family of tokens), since it means a copy leaked.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -32,9 +33,15 @@ class AccountStore {
   UserRecord create_user(db::Connection& c, const std::string& email, const std::string& password_hash,
                          const nlohmann::json& metadata, bool confirmed, bool is_admin,
                          const std::optional<std::string>& confirmation_token);
-  // An unconfirmed sign-up repeated: new password, metadata and link.
-  void renew_unconfirmed(db::Connection& c, const std::string& user_id, const std::string& password_hash,
-                         const nlohmann::json& metadata, const std::string& confirmation_token);
+  // An unconfirmed sign-up repeated: a new link, the first password and metadata kept.
+  void renew_confirmation(db::Connection& c, const std::string& user_id, const std::string& confirmation_token);
+  // An account opened for someone else (a licence sale): confirmed, but its
+  // owner has not proven the mailbox yet.
+  void mark_mailbox_unproven(db::Connection& c, const std::string& user_id);
+  // Gives such an account a new confirmation link, unless one went out less
+  // than `interval` ago; false when no link is due (or the mailbox is proven).
+  bool renew_mailbox_proof(db::Connection& c, const std::string& user_id, const std::string& confirmation_token,
+                           std::chrono::seconds interval);
   void make_admin(db::Connection& c, const std::string& user_id, const std::string& password_hash);
 
   // Confirms the account whose link token this is, if sent less than max_age_seconds ago.

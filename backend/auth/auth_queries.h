@@ -26,17 +26,25 @@ inline constexpr db::Query kInsertUser{
     "INSERT INTO auth_users (id, email, password_hash, is_admin, user_metadata, email_confirmed_at,"
     " confirmation_token_hash, confirmation_sent_at, created_at, updated_at)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)"};
-inline constexpr db::Query kRenewUnconfirmed{
-    "renew_unconfirmed",
-    "UPDATE auth_users SET password_hash = ?2, user_metadata = ?3, confirmation_token_hash = ?4,"
-    " confirmation_sent_at = ?5, updated_at = ?5 WHERE id = ?1 AND email_confirmed_at IS NULL"};
+inline constexpr db::Query kRenewConfirmation{
+    "renew_confirmation",
+    "UPDATE auth_users SET confirmation_token_hash = ?2, confirmation_sent_at = ?3"
+    " WHERE id = ?1 AND email_confirmed_at IS NULL"};
+inline constexpr db::Query kMarkMailboxUnproven{
+    "mark_mailbox_unproven", "UPDATE auth_users SET mailbox_unproven = 1 WHERE id = ?1"};
+// A new link only when none went out in the last interval (?4: the cut-off time).
+inline constexpr db::Query kRenewMailboxProof{
+    "renew_mailbox_proof",
+    "UPDATE auth_users SET confirmation_token_hash = ?2, confirmation_sent_at = ?3"
+    " WHERE id = ?1 AND mailbox_unproven = 1 AND (confirmation_sent_at IS NULL OR confirmation_sent_at < ?4)"};
 inline constexpr db::Query kMakeAdmin{
     "make_admin",
     "UPDATE auth_users SET is_admin = 1, password_hash = ?2, email_confirmed_at = COALESCE(email_confirmed_at, ?3),"
     " confirmation_token_hash = NULL, updated_at = ?3 WHERE id = ?1"};
 inline constexpr db::Query kConfirmUser{
     "confirm_user",
-    "UPDATE auth_users SET email_confirmed_at = ?2, confirmation_token_hash = NULL, updated_at = ?2 WHERE id = ?1"};
+    "UPDATE auth_users SET email_confirmed_at = ?2, confirmation_token_hash = NULL, mailbox_unproven = 0,"
+    " updated_at = ?2 WHERE id = ?1"};
 inline constexpr db::Query kRecordSignIn{"record_sign_in",
                                          "UPDATE auth_users SET last_sign_in_at = ?2 WHERE id = ?1"};
 

@@ -40,9 +40,17 @@ CREATE TABLE auth_refresh_tokens (
 CREATE INDEX auth_refresh_tokens_session ON auth_refresh_tokens(session_id);
 )sql";
 
-// Registered at start-up with every other module's (app/service_schema.cpp).
-inline constexpr std::array<db::Migration, 1> kAuthMigrations{{
+// An account opened by a licence sale has a password its owner was never
+// asked for; until the owner opens a link sent to the address (a password
+// reset or a confirmation), it cannot register a reseller company.
+inline constexpr std::string_view kMailboxProofSchema = R"sql(
+ALTER TABLE auth_users ADD COLUMN mailbox_unproven INTEGER NOT NULL DEFAULT 0;
+)sql";
+
+// Registered at start-up with every other module's (app/service_declarations.cpp).
+inline constexpr std::array<db::Migration, 2> kAuthMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
+    {9, "accounts whose owner has not proven the mailbox", kMailboxProofSchema},
 }};
 
 }  // namespace calvora::auth

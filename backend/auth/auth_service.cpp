@@ -7,6 +7,7 @@
 #include "backend/auth/password.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/url.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::auth {
 
@@ -19,7 +20,7 @@ namespace {
 
 nlohmann::json json_body(const Request& request) {
   if (request.body.empty()) return nlohmann::json::object();
-  auto body = nlohmann::json::parse(request.body, nullptr, false);
+  auto body = http::read_json(request.body);
   if (!body.is_object()) throw ApiError(ErrorKind::bad_request, "Request body must be a JSON object", "bad_json");
   return body;
 }
@@ -50,6 +51,7 @@ AuthService::AuthService(AccountStore& accounts, const AccessTokens& tokens, con
       keys_(keys),
       outbox_(outbox),
       options_(std::move(options)),
+      sign_in_by_address_and_client_(options_.limits.sign_in_per_address_and_client, options_.limits.window),
       sign_in_by_address_(options_.limits.sign_in_per_address, options_.limits.window),
       sign_in_by_client_(options_.limits.sign_in_per_client, options_.limits.window),
       sign_up_by_address_(options_.limits.sign_up_per_address, options_.limits.window),
@@ -126,6 +128,16 @@ void AuthService::check_rate(RateLimiter& per_address, RateLimiter& per_client, 
   }
 }
 
+void AuthService::check_sign_in_rate(const std::string& email, const Request& request) {
+  // The client address cannot hold a line break, nor can a normalized e-mail address.
+  const bool pair_ok = sign_in_by_address_and_client_.allow(email + '\n' + request.client_address);
+  const bool address_ok = sign_in_by_address_.allow(email);
+  const bool client_ok = sign_in_by_client_.allow(request.client_address);
+  if (!pair_ok || !address_ok || !client_ok) {
+    throw ApiError(ErrorKind::too_many_requests, kTooManyRequests, "over_request_rate_limit");
+  }
+}
+
 Response AuthService::session_response(const UserRecord& user, const NewSession& session) const {
   const auto issued = tokens_.issue(user, session.session_id, db::now_unix_seconds());
   return Response::json(200, {{"access_token", issued.token},
@@ -160,7 +172,9 @@ Response AuthService::sign_up(const Request& request) {
       return;
     }
     if (existing) {
-      accounts_.renew_unconfirmed(c, existing->id, password_hash, metadata, token);
+      // Only the link is new: whoever signs up again with an address that is
+      // not confirmed yet must not choose the password the owner's link confirms.
+      accounts_.renew_confirmation(c, existing->id, token);
       created = accounts_.find_by_id(c, existing->id);
     } else {
       created = accounts_.create_user(c, email, password_hash, metadata, !options_.confirm_email, false,
@@ -191,7 +205,7 @@ Response AuthService::token(const Request& request) {
 Response AuthService::password_grant(const Request& request, const nlohmann::json& body) {
   const auto email = normalize_email(text_field(body, "email"));
   if (!email) throw invalid_credentials();
-  check_rate(sign_in_by_address_, sign_in_by_client_, *email, request);
+  check_sign_in_rate(*email, request);
   const auto password = text_field(body, "password");
 
   std::optional<UserRecord> user;
@@ -246,7 +260,9 @@ Response AuthService::logout(const Request& request) {
   else if (scope_text == "others") scope = LogoutScope::others;
   else throw ApiError(ErrorKind::bad_request, "Unsupported logout scope", "validation_failed");
 
-  const auto caller = verify_token_only(request);
+  // A token whose session has ended ends nothing more: without this, a copy of
+  // a signed-out token could still sign the user out everywhere.
+  const auto caller = verify_bearer(request);
   if (!caller) {
     // 401 lets the client clear its local session all the same.
     throw ApiError(ErrorKind::unauthorized, "invalid JWT: unable to parse or verify signature, token is expired or invalid",

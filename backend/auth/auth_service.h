@@ -58,12 +58,14 @@ class AuthService {
   http::Response session_response(const UserRecord& user, const NewSession& session) const;
   void check_rate(RateLimiter& per_address, RateLimiter& per_client, const std::string& email,
                   const http::Request& request);
+  void check_sign_in_rate(const std::string& email, const http::Request& request);
 
   AccountStore& accounts_;
   const AccessTokens& tokens_;
   const ApiKeys& keys_;
   mail::Outbox& outbox_;
   AuthOptions options_;
+  RateLimiter sign_in_by_address_and_client_;
   RateLimiter sign_in_by_address_;
   RateLimiter sign_in_by_client_;
   RateLimiter sign_up_by_address_;

@@ -1,6 +1,7 @@
 #include "backend/auth/jwt.h"
 
 #include "backend/crypto/crypto.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::auth {
 
@@ -39,7 +40,7 @@ JwtResult verify_jwt(std::string_view token, std::string_view secret, const JwtC
   const auto signature = crypto::base64url_decode(token.substr(second + 1));
   if (!header_text || !payload_text || !signature) return failed(JwtFailure::malformed);
 
-  const auto header = nlohmann::json::parse(*header_text, nullptr, false);
+  const auto header = http::read_json(*header_text);
   if (!header.is_object()) return failed(JwtFailure::malformed);
   const auto alg = header.find("alg");
   if (alg == header.end() || !alg->is_string() || alg->get<std::string>() != "HS256") {
@@ -48,7 +49,7 @@ JwtResult verify_jwt(std::string_view token, std::string_view secret, const JwtC
   if (!crypto::constant_time_equal(*signature, crypto::hmac_sha256(secret, token.substr(0, second)))) {
     return failed(JwtFailure::bad_signature);
   }
-  auto claims = nlohmann::json::parse(*payload_text, nullptr, false);
+  auto claims = http::read_json(*payload_text);
   if (!claims.is_object()) return failed(JwtFailure::malformed);
   const auto exp = claims.find("exp");
   if (exp == claims.end() || !exp->is_number_integer()) return failed(JwtFailure::malformed);

@@ -2,6 +2,7 @@
 
 #include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::auth {
 
@@ -19,7 +20,7 @@ UserRecord user_from_row(const db::Row& row) {
   user.email = row.text("email");
   user.password_hash = row.text("password_hash");
   user.is_admin = row.integer("is_admin") != 0;
-  user.user_metadata = nlohmann::json::parse(row.text("user_metadata"), nullptr, false);
+  user.user_metadata = http::read_json(row.text("user_metadata"));
   if (!user.user_metadata.is_object()) user.user_metadata = nlohmann::json::object();
   user.email_confirmed_at = row.optional_text("email_confirmed_at");
   user.confirmation_sent_at = row.optional_text("confirmation_sent_at");

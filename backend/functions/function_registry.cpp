@@ -4,6 +4,7 @@
 
 #include "backend/http/api_error.h"
 #include "backend/http/url.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::functions {
 
@@ -22,7 +23,7 @@ bool parse_body(const http::Request& request, FunctionRequest& parsed) {
   if (request.body.empty()) return true;
   const auto type = media_type(parsed.content_type);
   if (type == "application/json" || type.ends_with("+json")) {
-    parsed.json = nlohmann::json::parse(request.body, nullptr, false);
+    parsed.json = http::read_json(request.body);
     if (parsed.json.is_discarded()) return false;
     parsed.body_kind = BodyKind::json;
     return true;

@@ -1,5 +1,7 @@
 #include "backend/realtime/phoenix_message.h"
 
+#include "backend/http/json_reader.h"
+
 namespace calvora::realtime {
 
 namespace {
@@ -20,7 +22,7 @@ std::optional<FrameFormat> frame_format_for(std::string_view vsn) {
 }
 
 std::optional<PhoenixMessage> decode_message(std::string_view text, FrameFormat format) {
-  const auto json = nlohmann::json::parse(text, nullptr, false);
+  const auto json = http::read_json(text);
   if (json.is_discarded()) return std::nullopt;
   PhoenixMessage message;
   nlohmann::json topic;

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "backend/http/json_reader.h"
+
 namespace calvora::registry {
 
 namespace {
@@ -93,7 +95,7 @@ OutsideAnswer fetch_registry(const OutsideRequest& request) {
 
   OutsideAnswer answer;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &answer.status);
-  answer.body = nlohmann::json::parse(sink.bytes, nullptr, false);
+  answer.body = http::read_json(sink.bytes);
   return answer;
 }
 

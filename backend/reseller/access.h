@@ -26,6 +26,9 @@ namespace calvora::reseller {
 inline constexpr const char* kFinishRegistration = "Finish your reseller registration first.";
 inline constexpr const char* kConfirmEmail = "Confirm your email address before continuing.";
 inline constexpr const char* kAlreadyRegistered = "Your reseller account is already registered.";
+inline constexpr const char* kProveMailbox =
+    "This account was opened with a licence sale. Open the confirmation link sent to its email address, then "
+    "register again.";
 inline constexpr const char* kAdminRequired = "Calvora access required.";
 inline constexpr const char* kSuspended = "Your reseller account is suspended. Contact Calvora.";
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "backend/auth/confirmation.h"
+#include "backend/auth/crypto.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
 #include "backend/mail/reseller_mail.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr std::size_t kMaxLanguageLength = 8;
 constexpr std::size_t kMaxLookupNumberLength = 40;
 constexpr const char* kReviewPath = "/#partners";
+constexpr std::chrono::seconds kMailboxProofInterval{600};  // between two links to one unproven address
 
 using functions::FunctionRequest;
 
@@ -66,14 +69,31 @@ http::Response me(ResellerContext& context, const FunctionRequest& request) {
   return ordered_reply(200, reply);
 }
 
+// An account opened by a licence sale has a password its reseller has seen:
+// the owner of the address proves the mailbox before it can become a company's
+// account. The link is the sign-up confirmation link, sent again at most once
+// per interval.
+void send_mailbox_proof(ResellerContext& context, db::Connection& c, const Caller& caller) {
+  if (!context.accounts) return;
+  const auto token = auth::random_hex(auth::kConfirmationTokenBytes);
+  if (!context.accounts->renew_mailbox_proof(c, caller.user.id, token, kMailboxProofInterval)) return;
+  context.outbox.enqueue(c, auth::confirmation_mail(caller.account.email, auth::confirmation_link(context.site_url, token)));
+}
+
 http::Response register_member(ResellerContext& context, const FunctionRequest& request) {
   const auto& body = request.json;
   if (!body.is_object()) throw http::ApiError(http::ErrorKind::bad_request, functions::kRequestFailed);
   nlohmann::json member_reply;
+  bool mailbox_unproven = false;
   context.database.transaction([&](db::Connection& c) {
     const auto caller = signed_in_caller(c, request);
     if (caller.user.is_admin || caller.member) throw http::ApiError(http::ErrorKind::conflict, kAlreadyRegistered);
     if (!caller.account.email_confirmed) throw http::ApiError(http::ErrorKind::forbidden, kConfirmEmail);
+    if (!caller.account.mailbox_proven) {
+      send_mailbox_proof(context, c, caller);  // committed: the refusal comes after the transaction
+      mailbox_unproven = true;
+      return;
+    }
     if (context.settings.registrations_paused) {
       throw http::ApiError(http::ErrorKind::unavailable, kRegistrationsPaused);
     }
@@ -100,6 +120,7 @@ http::Response register_member(ResellerContext& context, const FunctionRequest& 
                                                            caller.account.email, context.site_url + kReviewPath));
     member_reply = member_json(member);
   });
+  if (mailbox_unproven) throw http::ApiError(http::ErrorKind::forbidden, kProveMailbox);
   return functions::function_json(200, {{"member", member_reply}});
 }
 

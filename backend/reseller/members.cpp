@@ -1,11 +1,12 @@
 #include "backend/reseller/members.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::reseller {
 
 namespace {
 
 constexpr db::Query kFindAccount{"reseller_find_account",
-                                 "SELECT email, email_confirmed_at, user_metadata FROM auth_users WHERE id = ?1"};
+                                 "SELECT email, email_confirmed_at, mailbox_unproven, user_metadata FROM auth_users WHERE id = ?1"};
 constexpr db::Query kFindMember{"reseller_find_member",
                                 "SELECT * FROM cv_reseller_members WHERE user_id = ?1"};
 constexpr db::Query kInsertMember{
@@ -18,7 +19,7 @@ constexpr db::Query kUpdateProfile{
     "UPDATE cv_reseller_members SET profile = ?2, status = ?3, updated_at = ?4 WHERE user_id = ?1"};
 
 nlohmann::json parsed_object(const std::string& text) {
-  auto value = nlohmann::json::parse(text, nullptr, false);
+  auto value = http::read_json(text);
   return value.is_object() ? value : nlohmann::json::object();
 }
 
@@ -31,7 +32,8 @@ db::Value optional_value(const std::optional<std::string>& text) {
 std::optional<AccountFacts> find_account(db::Connection& c, const std::string& user_id) {
   const auto row = c.query_one(kFindAccount, {user_id});
   if (!row) return std::nullopt;
-  return AccountFacts{row->text("email"), !row->is_null("email_confirmed_at"), parsed_object(row->text("user_metadata"))};
+  return AccountFacts{row->text("email"), !row->is_null("email_confirmed_at"), row->integer("mailbox_unproven") == 0,
+                      parsed_object(row->text("user_metadata"))};
 }
 
 std::optional<Member> find_member(db::Connection& c, const std::string& user_id) {

@@ -38,6 +38,7 @@ struct Member {
 struct AccountFacts {
   std::string email;
   bool email_confirmed = false;
+  bool mailbox_proven = true;  // false for an account opened by a licence sale, until its owner answers a link
   nlohmann::json user_metadata = nlohmann::json::object();
 };
 

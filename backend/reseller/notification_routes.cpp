@@ -2,6 +2,7 @@
 
 #include "backend/http/api_error.h"
 #include "backend/reseller/access.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::reseller {
 
@@ -40,7 +41,7 @@ http::Response list_notifications(ResellerContext& context, const FunctionReques
     require_admin(c, request);
     auto notifications = nlohmann::json::array();
     for (const auto& row : c.query(kLatestNotifications, {kNotificationPageSize})) {
-      auto payload = nlohmann::json::parse(row.text("payload"), nullptr, false);
+      auto payload = http::read_json(row.text("payload"));
       notifications.push_back({{"id", row.integer("id")}, {"kind", row.text("kind")},
                                {"payload", payload.is_object() ? payload : nlohmann::json::object()},
                                {"created_at", row.text("created_at")}});

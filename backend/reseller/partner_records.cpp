@@ -1,4 +1,5 @@
 #include "backend/reseller/partner_records.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::reseller {
 
@@ -26,7 +27,7 @@ constexpr db::Query kUpdateCredit{"partner_update_credit",
                                   "UPDATE cv_reseller_members SET credit_limit_cents = ?2 WHERE user_id = ?1"};
 
 nlohmann::json parsed_object(const std::string& text) {
-  auto value = nlohmann::json::parse(text, nullptr, false);
+  auto value = http::read_json(text);
   return value.is_object() ? value : nlohmann::json::object();
 }
 

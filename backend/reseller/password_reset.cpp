@@ -4,6 +4,7 @@
 #include "backend/auth/password.h"
 #include "backend/auth/rate_limiter.h"
 #include "backend/mail/reseller_mail.h"
+#include "backend/reseller/background_work.h"
 #include "backend/reseller/password_reset_messages.h"
 #include "backend/reseller/password_reset_settings.h"
 #include "backend/reseller/password_reset_tokens.h"
@@ -13,6 +14,8 @@ namespace calvora::reseller {
 namespace {
 
 constexpr std::size_t kMaxLangLength = 8;
+// Reset e-mails waiting to be written; the request limits keep far fewer in flight.
+constexpr std::size_t kMaxQueuedResetMails = 1024;
 
 using functions::FunctionRequest;
 
@@ -21,13 +24,27 @@ struct ResetDesk {
       : context(std::move(context)),
         per_address(settings.per_address, kResetLimitWindow),
         requests_per_client(settings.per_client, kResetLimitWindow),
-        sets_per_client(settings.per_client, kResetLimitWindow) {}
+        sets_per_client(settings.per_client, kResetLimitWindow),
+        mails(kMaxQueuedResetMails) {}
 
   std::shared_ptr<ResellerContext> context;
   auth::RateLimiter per_address;
   auth::RateLimiter requests_per_client;
   auth::RateLimiter sets_per_client;
+  // Last, so that it finishes its queue while the rest still exists.
+  BackgroundWork mails;
 };
+
+// Looks the address up and, for an account, stores a link and its e-mail.
+void send_reset_link(ResellerContext& context, const std::string& email, const std::string& lang) {
+  context.database.transaction([&](db::Connection& c) {
+    const auto user_id = account_id_by_email(c, email);
+    if (!user_id) return;
+    const auto token = issue_reset_token(c, *user_id, std::chrono::system_clock::now(), kResetLinkLifetime);
+    const auto link = context.site_url + kResetLinkPath + "?token=" + token;
+    context.outbox.enqueue(c, mail::password_reset_mail(email, lang, link, static_cast<int>(kResetLinkLifetime.count())));
+  });
+}
 
 std::string text_field(const nlohmann::json& body, const char* key) {
   const auto found = body.find(key);
@@ -48,16 +65,10 @@ http::Response request_link(ResetDesk& desk, const FunctionRequest& request, con
   if (!email) return answer(400, false, ResetMessage::invalid_email, lang);
   if (!desk.requests_per_client.allow(request.client_address)) return answer(429, false, ResetMessage::too_many, lang);
   // Over the per-address limit the answer stays the same: only the e-mail is skipped.
+  // The lookup and the e-mail happen after the answer, so that its timing does
+  // not tell a known address from an unknown one.
   if (desk.per_address.allow(*email)) {
-    auto& context = *desk.context;
-    context.database.transaction([&](db::Connection& c) {
-      const auto user_id = account_id_by_email(c, *email);
-      if (!user_id) return;
-      const auto token = issue_reset_token(c, *user_id, std::chrono::system_clock::now(), kResetLinkLifetime);
-      const auto link = context.site_url + kResetLinkPath + "?token=" + token;
-      context.outbox.enqueue(
-          c, mail::password_reset_mail(*email, lang, link, static_cast<int>(kResetLinkLifetime.count())));
-    });
+    desk.mails.post([context = desk.context, email = *email, lang] { send_reset_link(*context, email, lang); });
   }
   return answer(200, true, ResetMessage::requested, lang);
 }

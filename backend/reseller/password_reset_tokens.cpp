@@ -17,7 +17,8 @@ constexpr db::Query kLiveToken{
 constexpr db::Query kRetireTokens{"reset_retire_tokens",
                                   "UPDATE cv_password_resets SET used_at = ?2 WHERE user_id = ?1 AND used_at IS NULL"};
 constexpr db::Query kStorePassword{"reset_store_password",
-                                   "UPDATE auth_users SET password_hash = ?2, updated_at = ?3 WHERE id = ?1"};
+                                   "UPDATE auth_users SET password_hash = ?2, mailbox_unproven = 0, updated_at = ?3"
+                                   " WHERE id = ?1"};
 
 }  // namespace
 

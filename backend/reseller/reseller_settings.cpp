@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "backend/reseller/catalog.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::reseller {
 
@@ -15,7 +16,7 @@ bool parse_flag(const char* name, const std::string& value) {
 }
 
 nlohmann::ordered_json parse_object(const char* name, const std::string& value) {
-  auto parsed = nlohmann::ordered_json::parse(value, nullptr, false);
+  auto parsed = http::read_ordered_json(value);
   if (!parsed.is_object() || parsed.empty()) throw std::invalid_argument(std::string(name) + " must be a JSON object");
   return parsed;
 }

@@ -16,6 +16,7 @@
 #include "backend/sales/sale_writes.h"
 #include "backend/sales/sales_messages.h"
 #include "backend/sales/sales_totals.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::sales {
 
@@ -78,10 +79,11 @@ void licence_step(SalesService& sales, const std::string& id) {
       if (password_hash.empty()) throw std::runtime_error("the customer account vanished while the activation ran");
       customer = context.accounts.create_user(c, sale["email"], password_hash, nlohmann::json::object(), true, false,
                                                std::nullopt).id;
+      context.accounts->mark_mailbox_unproven(c, *customer);
       created = true;
     }
-    const auto basis = nlohmann::json::parse(extras->text("licence_basis"), nullptr, false);
-    if (basis != basis_of(current_licence(c, customer))) throw ApiError(ErrorKind::conflict, kLicenceChanged);
+    const auto basis = http::read_json(extras->text("licence_basis"));
+    if (basis.is_discarded() || basis != basis_of(current_licence(c, customer))) throw ApiError(ErrorKind::conflict, kLicenceChanged);
     const auto expires_at = sale["license_payload"].value("expiresAt", std::string());
     product::store_licence(c, *customer, sale["plan"], expires_at, sale["reseller_id"], now);
     set_sale_licensed(c, context.changes, id, customer,

@@ -7,6 +7,7 @@
 #include "backend/sales/sale_record.h"
 #include "backend/sales/sales_access.h"
 #include "backend/sales/sales_messages.h"
+#include "backend/storage/inert_object.h"
 
 namespace calvora::sales {
 
@@ -71,6 +72,7 @@ http::Response invoice_pdf(reseller::ResellerContext& context, const FunctionReq
   }
   auto reply = http::Response::text(200, kPdfType, std::move(*bytes));
   reply.headers.set("content-disposition", "attachment; filename=\"" + issued.invoice_no + ".pdf\"");
+  storage::label_stored_object(reply, kPdfType);
   return reply;
 }
 

@@ -9,6 +9,7 @@
 #include "backend/sales/proofs.h"
 #include "backend/sales/sales_access.h"
 #include "backend/sales/sales_messages.h"
+#include "backend/storage/inert_object.h"
 
 namespace calvora::sales {
 
@@ -103,6 +104,7 @@ http::Response proof_file(SalesService& sales, const FunctionRequest& request, c
   if (!in.good() && !in.eof()) throw ApiError(ErrorKind::internal, functions::kRequestFailed, {}, "cannot read receipt");
   auto response = http::Response::text(200, proof->content_type, std::move(bytes));
   response.headers.set("cache-control", "private, no-store");
+  storage::label_stored_object(response, proof->content_type);
   return response;
 }
 

@@ -1,5 +1,8 @@
 #include "backend/sales/sale_record.h"
 
+#include <stdexcept>
+
+#include "backend/http/json_reader.h"
 #include "backend/http/json_text.h"
 
 namespace calvora::sales {
@@ -80,7 +83,9 @@ void append_sale_record(std::string& out, const db::Row& row) {
 nlohmann::json sale_json(const db::Row& row) {
   std::string text;
   append_sale_record(text, row);
-  return nlohmann::json::parse(text);
+  auto value = http::read_json(text);
+  if (value.is_discarded()) throw std::runtime_error("a stored sale does not read as JSON: " + row.text("id"));
+  return value;
 }
 
 std::optional<db::Row> find_sale(db::Connection& c, const std::string& id) { return c.query_one(kFindSale, {id}); }

@@ -43,5 +43,6 @@ inline constexpr const char* kEnterReference = "Enter the bank transfer referenc
 inline constexpr const char* kTransferDate = "Enter a valid transfer date, no later than today.";
 inline constexpr const char* kTransferAmount = "The transfer amount must match the amount due to Calvora.";
 inline constexpr const char* kInvalidSalesPage = "Choose a valid sales page.";
+inline constexpr const char* kTooManyRequests = "Too many requests. Please try again later.";
 
 }  // namespace calvora::sales

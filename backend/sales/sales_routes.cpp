@@ -7,6 +7,7 @@
 #include "backend/sales/sales_access.h"
 #include "backend/sales/sales_documents.h"
 #include "backend/sales/sales_list.h"
+#include "backend/sales/sales_messages.h"
 
 namespace calvora::sales {
 
@@ -28,7 +29,11 @@ http::Response quote(SalesService& sales, const FunctionRequest& request) {
   nlohmann::json reply;
   sales.context->database.transaction([&](db::Connection& c) {
     const auto caller = selling_caller(c, request);
-    reply = quote_json(make_quote(c, sales, *caller.member, quote_input(request.json), std::chrono::system_clock::now()));
+    const auto input = quote_input(request.json);
+    if (!sales.quotes.allow(caller.member->user_id)) {
+      throw http::ApiError(http::ErrorKind::too_many_requests, kTooManyRequests);
+    }
+    reply = quote_json(make_quote(c, sales, *caller.member, input, std::chrono::system_clock::now()));
   });
   return functions::function_json(200, reply);
 }

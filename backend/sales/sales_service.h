@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "backend/auth/rate_limiter.h"
 #include "backend/reseller/reseller_context.h"
 #include "backend/sales/sales_page_cache.h"
 #include "backend/sales/sales_settings.h"
@@ -50,13 +51,15 @@ struct SalesService {
   SalesService(std::shared_ptr<reseller::ResellerContext> context, SalesSettings settings)
       : context(std::move(context)),
         settings(std::move(settings)),
-        pages(static_cast<std::size_t>(this->settings.page_cache_bytes)) {}
+        pages(static_cast<std::size_t>(this->settings.page_cache_bytes)),
+        quotes(static_cast<std::size_t>(this->settings.quotes_per_window), kQuoteWindow) {}
 
   std::shared_ptr<reseller::ResellerContext> context;
   SalesSettings settings;
   CredentialVault credentials;
   SaleLocks locks;
   SalesPageCache pages;
+  auth::RateLimiter quotes;  // per reseller
   std::atomic<bool> fault_spent{false};
 
   // Test hooks only: throws or ends the process when the injected fault names this step.

@@ -54,6 +54,8 @@ SalesSettings sales_settings_from(const reseller::SettingLookup& lookup, bool te
   settings.volume_bonus_bps = integer_setting(lookup, "CALVORA_VOLUME_BONUS_BPS", settings.volume_bonus_bps, 0, 10000);
   settings.daily_proof_limit = integer_setting(lookup, "CALVORA_PROOF_DAILY_LIMIT", settings.daily_proof_limit, 1,
                                                kMaxSettingValue);
+  settings.quotes_per_window = integer_setting(lookup, "CALVORA_QUOTE_LIMIT", settings.quotes_per_window, 0,
+                                               kMaxSettingValue);
   settings.page_cache_bytes =
       integer_setting(lookup, "CALVORA_SALES_PAGE_CACHE_MB", settings.page_cache_bytes / kMegabyte, 0, kMaxPageCacheMb) *
       kMegabyte;

@@ -32,10 +32,17 @@ struct InjectedFault {
   FaultMode mode;
 };
 
+inline constexpr std::chrono::seconds kQuoteWindow{600};
+
 struct SalesSettings {
   std::int64_t volume_threshold = 5;   // CALVORA_VOLUME_THRESHOLD: the sale from which the volume rate applies
   std::int64_t volume_bonus_bps = 300; // CALVORA_VOLUME_BONUS_BPS: 68 % → 65 % of the price excluding VAT
   std::int64_t daily_proof_limit = 50; // CALVORA_PROOF_DAILY_LIMIT: receipts per reseller per UTC day
+  // CALVORA_QUOTE_LIMIT: quotes per reseller per kQuoteWindow. A quote tells
+  // whether an address holds a licence sold by someone else, so it is limited
+  // like the company lookups: plenty for a person typing sale after sale
+  // (one every five seconds), far too few to walk a list of addresses. 0: no limit.
+  std::int64_t quotes_per_window = 120;
   // CALVORA_SALES_PAGE_CACHE_MB: pages of sales kept as written, about 300 pages of 50; 0 keeps none.
   std::int64_t page_cache_bytes = 32 * 1024 * 1024;
   // Only with CALVORA_TEST_HOOKS=1: CALVORA_TEST_FAIL_STEP=<step> fails that step

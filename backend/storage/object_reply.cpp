@@ -5,6 +5,7 @@
 
 #include "backend/http/content_types.h"
 #include "backend/storage/byte_range.h"
+#include "backend/storage/inert_object.h"
 #include "backend/storage/storage_service.h"
 
 namespace calvora::storage {
@@ -51,13 +52,13 @@ http::Response serve_object_file(const http::Request& request, const fs::path& f
 
   http::Response response;
   response.head_only = request.method == "HEAD";
-  response.headers.set("content-type", std::string(http::content_type_for(file)));
   response.headers.set("etag", etag);
   response.headers.set("last-modified", http_date(modified));
   response.headers.set("accept-ranges", "bytes");
   const bool fresh = asks_for_fresh_copy(request);
   response.headers.set("cache-control", fresh ? std::string("no-store") : std::string(cache_control));
   if (!download_name.empty()) response.headers.set("content-disposition", content_disposition(download_name));
+  label_stored_object(response, http::content_type_for(file));
 
   // The origin answers a matching validator even under no-cache: that
   // directive asks caches to revalidate, which is exactly this exchange.

@@ -4,6 +4,7 @@
 #include "backend/http/api_error.h"
 #include "backend/http/url.h"
 #include "backend/storage/object_path.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::storage {
 
@@ -49,7 +50,7 @@ std::int64_t checked_expiry(const nlohmann::json& body) {
 }
 
 nlohmann::json json_object(const Request& request) {
-  auto body = nlohmann::json::parse(request.body, nullptr, false);
+  auto body = http::read_json(request.body);
   if (!body.is_object()) throw ApiError(ErrorKind::bad_request, "Request body must be a JSON object", "invalid_request");
   return body;
 }

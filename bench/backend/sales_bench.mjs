@@ -27,7 +27,7 @@ const P99_GOAL_MS = 20;
 // Many receipts in a day. With 100,000 sales in the quarter the volume rate always applies,
 // so bodies prepared ahead keep their amounts.
 // The access log is off, as in the other backend benches.
-const BENCH_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false' };
+const BENCH_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_QUOTE_LIMIT: '0', CALVORA_ACCESS_LOG: 'false' };
 
 function wrk(url, { headers = {}, method = 'GET', body } = {}, scriptDir) {
   const script = join(scriptDir, `${method.toLowerCase()}.lua`);

@@ -1,13 +1,13 @@
-// Page start: the window handlers registered at load, and the boot sequence.
+// Page start: the window handlers registered at load, and the boot sequence. The update check
+// is the update feature's (set_update_check); the sign-in screen is the signed-out view's.
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { apply_language, current_language, localize } from "../i18n/index";
-import { show_auth_screen } from "../onboarding/show_auth_screen";
-import { run_update_check, type UpdateOutcome } from "../update/check";
 import { modal, on_dialog_click, on_dialog_close } from "./dialog";
 import { leave_page_guard } from "./guard";
 import { on_window_focus, start_sales_refresh_timer } from "./live";
 import { update_offline_banner } from "./offline";
 import { on_auth_state_change } from "./session";
+import { start_signed_out } from "./signed_out";
 import { show_toast } from "./toasts";
 
 export function install_window_handlers(client: SupabaseClient): void {
@@ -20,6 +20,20 @@ export function install_window_handlers(client: SupabaseClient): void {
   client.auth.onAuthStateChange(on_auth_state_change);
   window.addEventListener("focus", () => on_window_focus());
   start_sales_refresh_timer();
+}
+
+/**
+ * true when an installer went to the shell (the update screen stays), false when there is
+ * nothing to install, "failed" when the check or the download failed.
+ */
+export type UpdateOutcome = boolean | "failed";
+export type UpdateCheck = () => Promise<UpdateOutcome>;
+
+// Without an update feature installed there is never anything to install.
+let run_update_check: UpdateCheck = async () => false;
+
+export function set_update_check(check: UpdateCheck | null): void {
+  run_update_check = check ?? (async () => false);
 }
 
 async function update_outcome(): Promise<UpdateOutcome> {
@@ -37,7 +51,7 @@ export async function boot(): Promise<void> {
   update_offline_banner();
   const outcome = await update_outcome();
   if (outcome === true) return;
-  show_auth_screen("login");
+  start_signed_out();
   if (outcome === "failed") {
     show_toast(
       localize("La mise à jour a échoué : vous pouvez continuer avec cette version.", "Update failed: you can continue with this version."),

@@ -1,6 +1,6 @@
 // The brand block of the sidebar and of the sign-in side panel.
-import { symbol_data_url } from "../brand/symbol";
-import { BRAND_NAME } from "./product";
+import { symbol_data_url } from "../product/symbol";
+import { BRAND_NAME } from "../product/identity";
 
 export function brand_block(): string {
   return `<div class="brand"><img src="${symbol_data_url()}" alt="${BRAND_NAME}">` +

@@ -1,5 +1,17 @@
-// The page's one dialog (#modal): backdrop clicks close it, and closing forgets the sale it showed.
-import { state } from "./state";
+// The page's one dialog (#modal): backdrop clicks close it, and closing tells the screen that
+// filled it (a feature registers what it forgets with on_dialog_closed).
+type CloseListener = () => void;
+
+const close_listeners = new Map<string, CloseListener>();
+
+/** Runs when the dialog closes, and at once when close_dialog closes it. */
+export function on_dialog_closed(name: string, listener: CloseListener): void {
+  close_listeners.set(name, listener);
+}
+
+function dialog_closed(): void {
+  for (const listener of close_listeners.values()) listener();
+}
 
 export function modal(): HTMLDialogElement | null {
   const element = document.getElementById("modal");
@@ -9,8 +21,8 @@ export function modal(): HTMLDialogElement | null {
 export function close_dialog(): void {
   const dialog = modal();
   if (dialog?.open) dialog.close();
-  // The close event arrives later; whoever closes the dialog expects its sale forgotten now.
-  state.open_sale_id = null;
+  // The close event arrives later; whoever closes the dialog expects its content forgotten now.
+  dialog_closed();
 }
 
 /** A click on the dialog element itself outside its box is a click on the backdrop. */
@@ -27,5 +39,5 @@ export function on_dialog_click(event: MouseEvent): void {
 }
 
 export function on_dialog_close(): void {
-  state.open_sale_id = null;
+  dialog_closed();
 }

@@ -1,6 +1,6 @@
 // How the signed-in company is named in the frame: display name, initials, role line, eyebrow.
 import { localize } from "../i18n/index";
-import { PRODUCT_NAME } from "./product";
+import { PRODUCT_NAME } from "../product/identity";
 import type { Member } from "./records";
 import { is_admin } from "./screens";
 

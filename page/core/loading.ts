@@ -1,24 +1,20 @@
 // Loading the signed-in user's workspace:
-//   load_workspace()   "/me", the registration kept from sign-up, the first sales page, the frame
+//   load_workspace()   "/me", a session without a member (resume_registration of the
+//                      signed-out view), the first sales page, the frame
 //   load_sales()       the current page of sales
 //   approval_tick()    one beat of the pending-approval poll (installed with set_approval_tick)
 //   set_live_updates_starter, set_partner_count_loader: where the live channel and the
 //   administrators' pending count plug in once the workspace is drawn.
 import { localize } from "../i18n/index";
-import { show_auth_screen } from "../onboarding/show_auth_screen";
 import { api_request } from "./api";
 import { stop_approval_poll } from "./live";
-import type {
-  Catalog, Declaration, Member, Prices, ProductAccount, RegistrationRequest, SaleRecord, SalesSummary,
-} from "./records";
+import type { Catalog, Declaration, Member, Prices, ProductAccount, SaleRecord, SalesSummary } from "./records";
 import { ROUTES } from "./routes";
 import { is_admin } from "./screens";
+import { resume_registration } from "./signed_out";
 import { state } from "./state";
 import { show_toast } from "./toasts";
 import { render_workspace } from "./workspace";
-
-/** Where sign-up keeps the registration request in the new account's user metadata. */
-export const REGISTRATION_METADATA_KEY = "reseller_registration";
 
 export interface MeReply {
   member?: Member | null;
@@ -52,27 +48,6 @@ export function set_partner_count_loader(hook: Hook | null): void {
   load_partner_count = hook ?? (() => {});
 }
 
-function registration_in_metadata(): RegistrationRequest | null {
-  const metadata: unknown = state.session?.user?.user_metadata;
-  if (!metadata || typeof metadata !== "object") return null;
-  const kept = (metadata as Record<string, unknown>)[REGISTRATION_METADATA_KEY];
-  return kept && typeof kept === "object" ? (kept as RegistrationRequest) : null;
-}
-
-/** Submits the kept registration once; true when the service answered with the new member. */
-async function register_kept_request(request: RegistrationRequest): Promise<boolean> {
-  try {
-    const reply = await api_request<MemberReply>(ROUTES.register.path, { method: "POST", body: request });
-    if (!reply?.member) return false;
-    state.member = reply.member;
-    state.pending_registration = null;
-    return true;
-  } catch {
-    // The sign-up form, prefilled from the kept request, lets the user see and fix what failed.
-    return false;
-  }
-}
-
 export async function load_workspace(): Promise<void> {
   const reply = await api_request<MeReply>(ROUTES.me.path);
   state.member = reply.member ?? null;
@@ -82,14 +57,7 @@ export async function load_workspace(): Promise<void> {
   state.account_email = reply.email ?? null;
   state.product_account = reply.calvora ?? null;
 
-  if (!state.member) {
-    state.pending_registration = state.pending_registration ?? registration_in_metadata();
-    const request = state.pending_registration;
-    if (request?.authorized !== true || !(await register_kept_request(request))) {
-      show_auth_screen("signup");
-      return;
-    }
-  }
+  if (!state.member && !(await resume_registration())) return;
 
   await load_sales();
   render_workspace();

@@ -1,5 +1,5 @@
 // The head of every workspace screen.
-import { escape_html } from "./dom";
+import { escape_html } from "../html/escape";
 import { area_title } from "./identity";
 import { state } from "./state";
 

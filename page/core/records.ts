@@ -2,7 +2,7 @@
 // and the dialogs: status_label and status_badge, tax_mode_label, sale_kind_label,
 // cap_basis_label and plan_display_name.
 import { localize } from "../i18n/index";
-import { escape_html } from "./dom";
+import { escape_html } from "../html/escape";
 
 export interface CompanyProfile {
   legal_name: string;

@@ -1,6 +1,6 @@
 // Stand-in drawings for screens whose own module is not built yet: the screen head and one line.
 import { localize } from "../i18n/index";
-import { escape_html } from "./dom";
+import { escape_html } from "../html/escape";
 import { page_header } from "./page_header";
 import { state, type ScreenName } from "./state";
 

@@ -1,11 +1,11 @@
 // The end of a session: sign_out, and the handler of the auth service's state events.
 import type { AuthChangeEvent, Session } from "@supabase/supabase-js";
 import { localize } from "../i18n/index";
-import { show_auth_screen } from "../onboarding/show_auth_screen";
 import { backend } from "./backend";
 import { close_dialog } from "./dialog";
 import { remove_live_channel, stop_approval_poll } from "./live";
-import { state } from "./state";
+import { show_signed_out } from "./signed_out";
+import { forget_signed_in_user, state } from "./state";
 import { show_toast } from "./toasts";
 
 export async function sign_out(): Promise<void> {
@@ -22,17 +22,9 @@ export async function sign_out(): Promise<void> {
     // because the network failed would be worse.
     console.warn("sign-out:", error);
   }
-  state.session = null;
-  state.member = null;
-  state.sales = [];
-  state.pending_registration = null;
-  state.current_screen = "dashboard";
-  state.form_dirty = false;
-  state.sales_page = 0;
-  state.account_email = null;
-  state.pending_partner_count = 0;
+  forget_signed_in_user();
   close_dialog();
-  show_auth_screen("login");
+  show_signed_out("login");
 }
 
 /** An expired session keeps the current screen and sales page, so the next sign-in reopens them. */
@@ -42,5 +34,5 @@ export function on_auth_state_change(event: AuthChangeEvent, session: Session | 
   state.member = null;
   remove_live_channel();
   stop_approval_poll();
-  show_auth_screen("login");
+  show_signed_out("login");
 }

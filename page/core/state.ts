@@ -1,23 +1,10 @@
-// The page state shared by every screen. It lives in memory for the life of the page;
-// only the language code is stored, and that belongs to the i18n module.
+// The frame's state slice: the session, the member and the workspace data that load_workspace
+// reads, the current screen and the guards every screen obeys. It lives in memory for the life
+// of the page; only the language code is stored, and that belongs to the i18n module. Each
+// feature keeps its own slice in its folder and registers its resets (core/slices.ts).
 import type { RealtimeChannel, Session } from "@supabase/supabase-js";
-import type {
-  Catalog,
-  CompanyLookupResult,
-  Declaration,
-  Member,
-  NotificationRecord,
-  Partner,
-  Prices,
-  ProductAccount,
-  ProofRecord,
-  QuoteRecord,
-  RegistrationRequest,
-  SaleRecord,
-  SalesSummary,
-} from "./records";
-
-export type AuthScreen = "login" | "signup" | "reset";
+import type { Catalog, Declaration, Member, Prices, ProductAccount, SaleRecord, SalesSummary } from "./records";
+import { reset_slices_for_sign_out, reset_slices_to_initial } from "./slices";
 
 export type ScreenName =
   | "dashboard"
@@ -32,7 +19,6 @@ export type ScreenName =
 export type TimerHandle = ReturnType<typeof setTimeout>;
 
 export interface PageState {
-  auth_screen: AuthScreen;
   session: Session | null;
   member: Member | null;
   catalog: Catalog | undefined;
@@ -45,24 +31,13 @@ export interface PageState {
   sales_count: number;
   sales_page: number;
   sales_summary: SalesSummary;
-  partners: Partner[];
-  notifications: NotificationRecord[];
   live_channel: RealtimeChannel | null;
   approval_poll: ReturnType<typeof setInterval> | null;
+  /** Shown on the sidebar's Resellers entry. */
   pending_partner_count: number;
-  download_in_flight: boolean;
-  kit_export_in_flight: boolean;
-  open_sale_id: string | null;
-  pending_registration: RegistrationRequest | null;
-  lookup_result: CompanyLookupResult | null;
-  lookup_seq: number;
-  debounce_timer: TimerHandle | null;
-  quote_seq: number;
-  proof_seq: number;
-  current_quote: QuoteRecord | null;
-  uploaded_proof: ProofRecord | null;
-  activation_id: string | null;
+  /** Set by the activation; blocks navigation, sign-out, language change and the sales refresh. */
   activation_in_progress: boolean;
+  /** The open form holds unsaved input: navigation asks, a language change is refused. */
   form_dirty: boolean;
   last_sales_refresh: number;
   sales_refresh_in_flight: boolean;
@@ -70,7 +45,6 @@ export interface PageState {
 
 export function create_initial_state(): PageState {
   return {
-    auth_screen: "login",
     session: null,
     member: null,
     catalog: undefined,
@@ -83,23 +57,9 @@ export function create_initial_state(): PageState {
     sales_count: 0,
     sales_page: 0,
     sales_summary: {},
-    partners: [],
-    notifications: [],
     live_channel: null,
     approval_poll: null,
     pending_partner_count: 0,
-    download_in_flight: false,
-    kit_export_in_flight: false,
-    open_sale_id: null,
-    pending_registration: null,
-    lookup_result: null,
-    lookup_seq: 0,
-    debounce_timer: null,
-    quote_seq: 0,
-    proof_seq: 0,
-    current_quote: null,
-    uploaded_proof: null,
-    activation_id: null,
     activation_in_progress: false,
     form_dirty: false,
     last_sales_refresh: 0,
@@ -107,11 +67,36 @@ export function create_initial_state(): PageState {
   };
 }
 
-/** The one state object; modules read and write it in place so every holder sees the same values. */
+/** The frame's slice; modules read and write it in place so every holder sees the same values. */
 export const state: PageState = create_initial_state();
 
-/** Puts every entry back to its initial value (page load, and a fresh state per test). */
+/** Every slice back to its initial values (page load, and a fresh state per test). */
 export function reset_state(): PageState {
   Object.assign(state, create_initial_state());
+  reset_slices_to_initial();
   return state;
+}
+
+/**
+ * What sign-out forgets: the signed-in user's session and data, in the frame and in every
+ * feature's slice. The live channel and the approval poll are stopped by sign_out itself; the
+ * refresh bookkeeping and the activation flag stay with the tasks that hold them.
+ */
+export function forget_signed_in_user(): void {
+  const initial = create_initial_state();
+  state.session = null;
+  state.member = null;
+  state.catalog = initial.catalog;
+  state.prices = initial.prices;
+  state.declaration = initial.declaration;
+  state.account_email = null;
+  state.product_account = null;
+  state.current_screen = initial.current_screen;
+  state.sales = [];
+  state.sales_count = 0;
+  state.sales_page = 0;
+  state.sales_summary = {};
+  state.pending_partner_count = 0;
+  state.form_dirty = false;
+  reset_slices_for_sign_out();
 }

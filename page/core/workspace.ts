@@ -2,11 +2,11 @@
 import { format_long_date, language_control, localize } from "../i18n/index";
 import { brand_block } from "./brand_block";
 import { refresh_chrome } from "./chrome";
-import { escape_html } from "./dom";
+import { escape_html } from "../html/escape";
 import { area_title, display_name, initials, role_line } from "./identity";
 import { restart_approval_poll } from "./live";
 import { navigate, render_screen } from "./navigation";
-import { PRODUCT_NAME } from "./product";
+import { PRODUCT_NAME } from "../product/identity";
 import { status_badge } from "./records";
 import { is_screen_name, screen_label, visible_screens } from "./screens";
 import { sign_out } from "./session";

@@ -4,7 +4,7 @@
 //   account_status_html(member, account)      the screen's markup
 //   render_account_status(root)               draws it and wires Refresh
 import { localize } from "../i18n/index";
-import { escape_html } from "../core/dom";
+import { escape_html } from "../html/escape";
 import { load_workspace } from "../core/loading";
 import type { Member } from "../core/records";
 import { state } from "../core/state";

@@ -1,10 +1,10 @@
 // The auth layout shared by the sign-in, sign-up and reset screens: the selling-points side
 // panel and the form panel around the screen's content.
 import { language_control, localize } from "../i18n/index";
-import { symbol_data_url } from "../brand/symbol";
+import { symbol_data_url } from "../product/symbol";
 import { brand_block } from "../core/brand_block";
-import { escape_html } from "../core/dom";
-import { MAKER_CITY, MAKER_LEGAL_NAME, MAKER_WEB_DOMAIN, PRODUCT_NAME } from "../core/product";
+import { escape_html } from "../html/escape";
+import { MAKER_CITY, MAKER_LEGAL_NAME, MAKER_WEB_DOMAIN, PRODUCT_NAME } from "../product/identity";
 
 export const FOOTER_SEPARATOR = " · ";
 

@@ -4,7 +4,7 @@
 //   company_details_html(profile)  the block's markup, prefilled and escaped
 //   collect_company_details(form)  the profile record, trimmed, in the service's key order
 import { localize } from "../i18n/index";
-import { escape_html } from "../core/dom";
+import { escape_html } from "../html/escape";
 import type { CompanyProfile } from "../core/records";
 
 export type ProfileKey = keyof CompanyProfile;

@@ -8,10 +8,10 @@ import { localize, translate_error } from "../i18n/index";
 import { api_request } from "../core/api";
 import type { CompanyLookupResult } from "../core/records";
 import { ROUTES } from "../core/routes";
-import { state } from "../core/state";
 import { error_message } from "../core/toasts";
 import { company_input, COMPANY_FIELDS, is_company_key, REGISTRY_FILLABLE_KEYS } from "./company_details";
 import { country_prefix, lookup_text_complete } from "./lookup_text";
+import { onboarding_state } from "./state";
 
 /** Typing pauses shorter than this belong to the same number. */
 export const LOOKUP_DEBOUNCE_MS = 650;
@@ -44,8 +44,8 @@ function set_status(text: string, failed: boolean): void {
 }
 
 function cancel_debounce(): void {
-  if (state.debounce_timer !== null) clearTimeout(state.debounce_timer);
-  state.debounce_timer = null;
+  if (onboarding_state.debounce_timer !== null) clearTimeout(onboarding_state.debounce_timer);
+  onboarding_state.debounce_timer = null;
 }
 
 /** Replays the fill flash even on a field that flashed a moment ago. */
@@ -58,8 +58,8 @@ function flash(input: HTMLElement): void {
 export function on_lookup_input(form: ParentNode): void {
   cancel_debounce();
   const text = lookup_field(form)?.value.trim() ?? "";
-  state.lookup_seq += 1;
-  state.lookup_result = null;
+  onboarding_state.lookup_seq += 1;
+  onboarding_state.lookup_result = null;
   for (const key of REGISTRY_FILLABLE_KEYS) {
     const input = company_input(form, key);
     if (input) input.value = "";
@@ -69,9 +69,9 @@ export function on_lookup_input(form: ParentNode): void {
     return;
   }
   set_status(searching_text(), false);
-  const seq = state.lookup_seq;
-  state.debounce_timer = setTimeout(() => {
-    state.debounce_timer = null;
+  const seq = onboarding_state.lookup_seq;
+  onboarding_state.debounce_timer = setTimeout(() => {
+    onboarding_state.debounce_timer = null;
     void lookup_company(text, seq);
   }, LOOKUP_DEBOUNCE_MS);
 }
@@ -95,7 +95,7 @@ export async function lookup_company(number: string, seq: number): Promise<void>
       publicCall: true,
     });
   } catch (error) {
-    if (seq !== state.lookup_seq) return;
+    if (seq !== onboarding_state.lookup_seq) return;
     // A prefixed number names its country even when no registry knows the company.
     const prefix = country_prefix(number);
     const form = document.getElementById(SIGNUP_FORM_ID);
@@ -104,18 +104,18 @@ export async function lookup_company(number: string, seq: number): Promise<void>
     set_status(translate_error(error_message(error)), true);
     return;
   }
-  if (seq !== state.lookup_seq) return;
-  state.lookup_result = result && typeof result === "object" ? result : {};
+  if (seq !== onboarding_state.lookup_seq) return;
+  onboarding_state.lookup_result = result && typeof result === "object" ? result : {};
   const form = document.getElementById(SIGNUP_FORM_ID);
   if (!form) return;
-  fill_from(form, state.lookup_result);
-  set_status(found_text(state.lookup_result.source), false);
+  fill_from(form, onboarding_state.lookup_result);
+  set_status(found_text(onboarding_state.lookup_result.source), false);
 }
 
 export function not_listed(form: ParentNode): void {
   cancel_debounce();
-  state.lookup_seq += 1;
-  state.lookup_result = null;
+  onboarding_state.lookup_seq += 1;
+  onboarding_state.lookup_result = null;
   const field = lookup_field(form);
   if (field) field.value = "";
   set_status(

@@ -5,7 +5,7 @@
 //   save_company_details(form)    the submission
 import { GENERIC_ERROR_MESSAGE, localize } from "../i18n/index";
 import { api_request } from "../core/api";
-import { escape_html } from "../core/dom";
+import { escape_html } from "../html/escape";
 import type { MemberReply } from "../core/loading";
 import { page_header } from "../core/page_header";
 import { status_badge, type Member } from "../core/records";

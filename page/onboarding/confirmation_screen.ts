@@ -3,7 +3,7 @@
 // draws the form again, prefilled from the pending registration.
 import { localize } from "../i18n/index";
 import { refresh_chrome } from "../core/chrome";
-import { escape_html } from "../core/dom";
+import { escape_html } from "../html/escape";
 import { show_auth_screen } from "./show_auth_screen";
 
 export function confirmation_html(): string {

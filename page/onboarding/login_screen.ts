@@ -1,8 +1,8 @@
 // The sign-in screen ("login"): its markup, the wiring of its links and of "Forgot password?".
 import { localize } from "../i18n/index";
-import { escape_html } from "../core/dom";
+import { escape_html } from "../html/escape";
 import { auth_head } from "./auth_layout";
-import type { AuthScreen } from "../core/state";
+import type { AuthScreen } from "../core/signed_out";
 import { request_password_reset } from "./password_reset";
 
 export const LOGIN_EMAIL_PLACEHOLDER = "name@company.com";

@@ -4,7 +4,7 @@
 import { current_language, localize } from "../i18n/index";
 import { api_request } from "../core/api";
 import { backend } from "../core/backend";
-import { load_workspace, REGISTRATION_METADATA_KEY } from "../core/loading";
+import { load_workspace } from "../core/loading";
 import type { RegistrationRequest } from "../core/records";
 import { ROUTES } from "../core/routes";
 import { state } from "../core/state";
@@ -12,11 +12,13 @@ import { show_error } from "../core/toasts";
 import { collect_company_details } from "./company_details";
 import { LOOKUP_FIELD_ID, lookup_pending } from "./company_lookup";
 import { show_confirmation_screen } from "./confirmation_screen";
+import { REGISTRATION_METADATA_KEY } from "./kept_registration";
 import { input_value, named_input, while_submitting } from "./form_busy";
 import { AUTH_ERROR_SELECTOR } from "./sign_in";
+import { onboarding_state } from "./state";
 
 export function build_registration_request(form: ParentNode): RegistrationRequest {
-  const result = state.lookup_result;
+  const result = onboarding_state.lookup_result;
   const country = result?.country;
   return {
     profile: collect_company_details(form),
@@ -53,13 +55,13 @@ export async function submit_registration(form: HTMLFormElement): Promise<void> 
         throw new Error(localize("Attendez le résultat de la recherche.", "Wait for the company lookup to finish."));
       }
       const request = build_registration_request(form);
-      state.pending_registration = request;
+      onboarding_state.pending_registration = request;
       if (!state.session && !(await sign_up(form, request))) {
         show_confirmation_screen();
         return;
       }
-      await api_request(ROUTES.register.path, { method: "POST", body: state.pending_registration });
-      state.pending_registration = null;
+      await api_request(ROUTES.register.path, { method: "POST", body: onboarding_state.pending_registration });
+      onboarding_state.pending_registration = null;
       await load_workspace();
     } catch (error) {
       show_error(AUTH_ERROR_SELECTOR, error);

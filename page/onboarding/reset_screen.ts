@@ -1,8 +1,8 @@
 // The password-reset screen ("reset"): the pasted link, the new password twice, and the way
 // back to sign-in.
 import { localize } from "../i18n/index";
-import { escape_html } from "../core/dom";
-import type { AuthScreen } from "../core/state";
+import { escape_html } from "../html/escape";
+import type { AuthScreen } from "../core/signed_out";
 import { auth_head } from "./auth_layout";
 import { PASSWORD_MIN_LENGTH } from "./form_busy";
 import { set_new_password } from "./password_reset";

@@ -1,11 +1,13 @@
 // show_auth_screen: draws one of the three auth screens in the auth layout, with the state
 // effects that make any company lookup still in flight stale.
 import { refresh_chrome } from "../core/chrome";
-import { state, type AuthScreen } from "../core/state";
+import type { AuthScreen } from "../core/signed_out";
+import { state } from "../core/state";
 import { auth_layout } from "./auth_layout";
 import { bind_login_screen, login_screen_html } from "./login_screen";
 import { bind_reset_screen, reset_screen_html } from "./reset_screen";
 import { bind_signup_screen, signup_screen_html } from "./signup_screen";
+import { onboarding_state } from "./state";
 
 export interface AuthScreenView {
   html: () => string;
@@ -24,10 +26,10 @@ export function register_auth_screen(mode: AuthScreen, view: AuthScreenView): vo
 }
 
 export function show_auth_screen(mode: AuthScreen = "login"): void {
-  state.auth_screen = mode;
-  state.lookup_seq += 1;
+  onboarding_state.auth_screen = mode;
+  onboarding_state.lookup_seq += 1;
   state.form_dirty = false;
-  if (mode === "signup") state.lookup_result = null;
+  if (mode === "signup") onboarding_state.lookup_result = null;
   const app = document.getElementById("app");
   if (!app) return;
   const view = VIEWS[mode];

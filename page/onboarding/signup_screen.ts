@@ -2,14 +2,16 @@
 // the sign-in details of a new account (only when signed out), the authorisation box and the
 // links below the form. Prefilled from the pending registration when there is one.
 import { localize } from "../i18n/index";
-import { escape_html } from "../core/dom";
+import { escape_html } from "../html/escape";
 import { sign_out } from "../core/session";
-import { state, type AuthScreen } from "../core/state";
+import type { AuthScreen } from "../core/signed_out";
+import { state } from "../core/state";
 import { auth_head } from "./auth_layout";
 import { company_details_html } from "./company_details";
 import { LOOKUP_FIELD_ID, LOOKUP_STATUS_ID, not_listed, on_lookup_input, SIGNUP_FORM_ID } from "./company_lookup";
 import { PASSWORD_MIN_LENGTH } from "./form_busy";
 import { submit_registration } from "./registration";
+import { onboarding_state } from "./state";
 
 export const LOOKUP_MAX_LENGTH = 40;
 // A Chinese unified credit code, a US state registration and a French establishment number (SIRET).
@@ -67,7 +69,7 @@ function credentials_html(): string {
 
 export function signup_screen_html(): string {
   const email = session_email();
-  const pending = state.pending_registration;
+  const pending = onboarding_state.pending_registration;
   const links = email === null
     ? `<span>${escape_html(localize("Vous avez déjà un compte ?", "Already have an account?"))} ` +
       `<button type="button" class="link-btn strong" id="login-link">${escape_html(localize("Se connecter", "Sign in"))}</button></span>`

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::assets {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "page_policy/content_security_policy.h"
-#include "shell/app/origin.h"
+#include "shell/foundation/origin.h"
 #include "shell/bridge/command_channel.h"
 
 namespace calvora::assets {
@@ -95,7 +95,7 @@ Result<std::string> build_security_policy(std::string_view backend_url) {
   auto origins = backend_origins(backend_url);
   if (!origins) return fail(origins.error());
 
-  const std::string channel = std::string(app::kOrigin) + std::string(bridge::kChannelPathPrefix);
+  const std::string channel = std::string(origin::kOrigin) + std::string(bridge::kChannelPathPrefix);
   return page_policy::security_policy_with_connect_sources(channel + " " + origins.value().http + " " +
                                                            origins.value().websocket);
 }

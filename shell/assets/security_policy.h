@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::assets {
 

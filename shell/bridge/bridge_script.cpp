@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/app/origin.h"
+#include "shell/foundation/origin.h"
 #include "shell/bridge/command_channel.h"
 
 namespace calvora::bridge {
@@ -230,7 +230,7 @@ std::string bridge_script(std::string_view token, std::string_view version) {
   return fill_template(kScriptTemplate,
                        {{"@TOKEN@", js_string(token)},
                         {"@VERSION@", js_string(version)},
-                        {"@CHANNEL@", js_string(std::string(app::kOrigin) + std::string(kChannelPathPrefix))},
+                        {"@CHANNEL@", js_string(std::string(origin::kOrigin) + std::string(kChannelPathPrefix))},
                         {"@TOKEN_HEADER@", js_string(kTokenHeader)}});
 }
 

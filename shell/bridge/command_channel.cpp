@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view kJsonType = "application/json";
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 constexpr std::string_view kCommandHeaderPrefix = "x-";
+// What the bridge script declares for a byte payload.
+constexpr std::string_view kBytesType = "application/octet-stream";
 
 ChannelReply error_reply(int status, std::string text) {
   return ChannelReply{status, std::string(kTextType), std::move(text)};
@@ -71,6 +73,8 @@ ChannelReply CommandChannel::run(const Command& command, const ChannelRequestHea
                                  std::vector<std::uint8_t> body) const {
   CommandCall call;
   call.body = std::move(body);
+  const auto* content_type = find_header(head.headers, "content-type");
+  call.raw_body = content_type != nullptr && *content_type == kBytesType;
   for (const auto& [name, value] : head.headers) {
     auto lower = lower_ascii(name);
     if (lower.starts_with(kCommandHeaderPrefix) && lower != kTokenHeader) call.headers[std::move(lower)] = value;

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::bridge {
 
@@ -18,6 +18,7 @@ enum class RunsOn { main_thread, worker };
 
 struct CommandCall {
   std::vector<std::uint8_t> body;              // raw body: JSON arguments or the bytes themselves
+  bool raw_body = false;                       // the page sent bytes, not JSON arguments
   std::map<std::string, std::string> headers;  // the call's text headers, names lower-cased
 };
 

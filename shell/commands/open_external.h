@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page_policy/download_link.h"
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 #include "shell/bridge/command_table.h"
 #include "shell/platform/platform.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::commands {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 #include "shell/bridge/command_table.h"
 #include "shell/platform/platform.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::commands {
 

@@ -1,7 +1,8 @@
-// The platform seam: everything the shell needs from the operating system and
-// its web view. Portable code depends on these interfaces only; the Linux
-// implementation (GTK3 + WebKitGTK) is in platform/linux/, the Windows one
-// (Win32 + WebView2) in platform/windows/.
+// The platform seam, part one: the services the commands need from the
+// operating system. Portable code depends on the headers of shell/platform/
+// only (this one, host.h, secure_random.h); the Linux implementation (GTK3 +
+// WebKitGTK) is in platform/linux/, the Windows one (Win32 + WebView2) in
+// platform/windows/, picked by CMake.
 #pragma once
 
 #include <functional>
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::platform {
 

@@ -78,6 +78,12 @@ const MATRIX = [
     method: 'PUT', route: '/payment', body: () => ({ id: '00000000-0000-4000-8000-00000000a11e', status: 'received' }),
     anonymous: SIGN_IN, signed_out: EXPIRED, admin: BODY(404, 'Sale not found.'), others: ADMIN_ONLY,
   },
+  // The product download: any reseller that is not suspended, and administrators (no installer is published here).
+  {
+    method: 'GET', route: '/calvora-download',
+    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, suspended: SUSPENDED,
+    others: BODY(404, 'The Calvora download is not available yet. Please try again later.'),
+  },
   // The sales routes (/quote, /proof, /activate, /sales, /statement, /invoice/:id, /payment,
   // /calvora-download) add their rows here, with SUSPENDED where a suspended reseller is refused.
 ];

@@ -1,6 +1,7 @@
 // Auth against the real server, through the real supabase-js client.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { startServer, confirmationLink, api } from './server.mjs';
 import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
 import { decodeJwt } from './jwt.mjs';
@@ -79,6 +80,31 @@ describe('sign-up with e-mail confirmation (the default)', () => {
     assert.deepEqual(data.user.identities, []);
     const [afterRow] = server.sql(`SELECT id, password_hash FROM auth_users WHERE email='${email}'`);
     assert.deepEqual(afterRow, before);
+  });
+
+  test('signing up an unconfirmed address again keeps the first password and metadata, and mails the link again', async () => {
+    const email = uniqueEmail('pending-twice');
+    const owner = await makeClient(server).auth.signUp({ email, password: GOOD_PASSWORD, options: { data: { who: 'owner' } } });
+    const [stored] = server.sql(`SELECT password_hash, user_metadata FROM auth_users WHERE email='${email}'`);
+    const intruder = await makeClient(server).auth.signUp({
+      email, password: 'the intruder password', options: { data: { who: 'intruder' } },
+    });
+    assert.equal(intruder.error, null);
+    assert.equal(intruder.data.session, null);
+    const { confirmation_sent_at: _first, ...firstReply } = owner.data.user;
+    const { confirmation_sent_at: _second, ...secondReply } = intruder.data.user;
+    assert.deepEqual(secondReply, firstReply, 'the same answer as the first time');
+    assert.deepEqual(server.sql(`SELECT password_hash, user_metadata FROM auth_users WHERE email='${email}'`), [stored]);
+
+    const links = (await server.outbox()).filter((m) => m.text.includes(`To: ${email}`)).map((m) => confirmationLink(m.text));
+    assert.equal(links.length, 2, 'the confirmation is sent again');
+    const opened = await Promise.all(links.map((link) => fetch(link)));
+    assert.deepEqual(opened.map((r) => r.status).sort(), [200, 400], 'the newest link confirms; the older one is replaced');
+    const theirs = await makeClient(server).auth.signInWithPassword({ email, password: 'the intruder password' });
+    assert.equal(theirs.error?.message, 'Invalid login credentials');
+    const mine = await makeClient(server).auth.signInWithPassword({ email, password: GOOD_PASSWORD });
+    assert.equal(mine.error, null);
+    assert.deepEqual(mine.data.user.user_metadata, { who: 'owner' });
   });
 
   test('each input error has its message', async () => {
@@ -196,6 +222,25 @@ describe('sign-up without confirmation, sessions and sign-out', () => {
     assert.equal(row.revoked_reason, 'refresh token reused');
   });
 
+  test("a token whose session has ended gets 401 from logout and ends no other session", async () => {
+    const { email } = await signedUp('ended');
+    const ended = makeClient(server);
+    const { data } = await ended.auth.signInWithPassword({ email, password: GOOD_PASSWORD });
+    const other = makeClient(server);
+    const kept = await other.auth.signInWithPassword({ email, password: GOOD_PASSWORD });
+    await ended.auth.signOut({ scope: 'local' });
+    for (const scope of ['global', 'others', 'local']) {
+      const reply = await api(server, `/auth/v1/logout?scope=${scope}`, {
+        method: 'POST', headers: { authorization: `Bearer ${data.session.access_token}` },
+      });
+      assert.equal(reply.status, 401, scope);
+    }
+    const still = await makeClient(server).auth.getUser(kept.data.session.access_token);
+    assert.equal(still.error, null, 'the other session is still open');
+    const refreshed = await other.auth.refreshSession();
+    assert.equal(refreshed.error, null);
+  });
+
   test('sign-out scopes end the right sessions', async () => {
     const { email } = await signedUp('scopes');
     const sessions = [];
@@ -222,6 +267,44 @@ describe('sign-up without confirmation, sessions and sign-out', () => {
   });
 });
 
+// A password sign-in sent from one of the loopback addresses, as another client would.
+function signInFrom(server, localAddress, email, password) {
+  const body = JSON.stringify({ email, password });
+  return new Promise((resolve, reject) => {
+    const request = http.request({
+      host: '127.0.0.1', port: server.port, localAddress, method: 'POST', path: '/auth/v1/token?grant_type=password',
+      headers: { apikey: server.key, 'content-type': 'application/json', 'content-length': Buffer.byteLength(body) },
+    }, (reply) => {
+      let text = '';
+      reply.on('data', (chunk) => { text += chunk; });
+      reply.on('end', () => resolve({ status: reply.statusCode, body: JSON.parse(text) }));
+    });
+    request.on('error', reject);
+    request.end(body);
+  });
+}
+
+describe('sign-in spread over many clients', () => {
+  let server;
+  before(async () => {
+    server = await startServer({
+      env: { CALVORA_AUTH_SIGN_IN_LIMIT: '2', CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT: '5', CALVORA_AUTH_CONFIRM_EMAIL: 'false' },
+    });
+  });
+  after(() => server.stop());
+
+  test('stops at the per-address ceiling, whichever client asks', async () => {
+    const email = uniqueEmail('spread-guess');
+    await makeClient(server).auth.signUp({ email, password: GOOD_PASSWORD });
+    const statuses = [];
+    for (const client of ['127.0.0.2', '127.0.0.3', '127.0.0.4']) {
+      for (let i = 0; i < 2; i += 1) statuses.push((await signInFrom(server, client, email, 'definitely wrong!')).status);
+    }
+    assert.deepEqual(statuses, [400, 400, 400, 400, 400, 429]);
+    assert.equal((await signInFrom(server, '127.0.0.9', email, GOOD_PASSWORD)).status, 429);
+  });
+});
+
 describe('rate limits', () => {
   let server;
   before(async () => {
@@ -244,6 +327,17 @@ describe('rate limits', () => {
     const blocked = await client.auth.signInWithPassword({ email, password: GOOD_PASSWORD });
     assert.equal(blocked.error?.status, 429);
     assert.equal(blocked.error?.code, 'over_request_rate_limit');
+  });
+
+  test('wrong passwords from one client do not lock the owner out from another', async () => {
+    const email = uniqueEmail('lockout');
+    await makeClient(server).auth.signUp({ email, password: GOOD_PASSWORD });
+    const attacker = [];
+    for (let i = 0; i < 4; i += 1) attacker.push((await signInFrom(server, '127.0.0.2', email, 'definitely wrong!')).status);
+    assert.deepEqual(attacker, [400, 400, 400, 429]);
+    const owner = await signInFrom(server, '127.0.0.3', email, GOOD_PASSWORD);
+    assert.equal(owner.status, 200, JSON.stringify(owner.body));
+    assert.equal((await signInFrom(server, '127.0.0.2', email, GOOD_PASSWORD)).status, 429, 'the guessing client stays blocked');
   });
 
   test('sign-up per address, then per client address across addresses', async () => {

@@ -20,13 +20,23 @@ const MESSAGES = {
 const LINK = /(http:\/\/\S+\/reset-password\?token=([0-9a-f]{64}))\r?\n/;
 
 const mailsTo = async (server, email) => (await server.outbox()).filter((m) => m.text.includes(`To: ${email}`));
+// Reset e-mails are written after the answer, in the order of the requests: the
+// mails to this address once `count` of them (or, after a while, what there is).
+async function mailsArrived(server, email, count, isNew = () => true) {
+  const deadline = Date.now() + 5000;
+  for (;;) {
+    const mails = (await mailsTo(server, email)).filter(isNew);
+    if (mails.length >= count || Date.now() > deadline) return mails;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
 
 async function linkFor(server, email, lang = 'en') {
   // Outbox files of the same millisecond sort in no particular order: the new one is the one not seen before.
   const before = new Set((await mailsTo(server, email)).map((m) => m.name));
   const reply = await resetCall(server, { action: 'request', email, lang });
   assert.equal(reply.status, 200);
-  const fresh = (await mailsTo(server, email)).filter((m) => !before.has(m.name));
+  const fresh = await mailsArrived(server, email, 1, (m) => !before.has(m.name));
   assert.equal(fresh.length, 1, 'one new e-mail');
   const [, url, token] = LINK.exec(fresh[0].text);
   return { url, token, mail: fresh[0] };
@@ -51,12 +61,12 @@ describe('password reset', () => {
       assert.deepEqual(known, stranger, lang);
       assert.deepEqual(known.body, { ok: true, message: MESSAGES.requested[lang] });
     }
-    assert.equal((await mailsTo(server, user.email)).length, 2);
+    assert.equal((await mailsArrived(server, user.email, 2)).length, 2);
     assert.equal((await mailsTo(server, unknown)).length, 0);
     // Typed in capitals with spaces, the address is still the account's.
     const shouted = await resetCall(server, { action: 'request', email: `  ${user.email.toUpperCase()} `, lang: 'en' });
     assert.equal(shouted.status, 200);
-    assert.equal((await mailsTo(server, user.email)).length, 3);
+    assert.equal((await mailsArrived(server, user.email, 3)).length, 3);
     const stored = server.sql(`SELECT token_hash FROM cv_password_resets`);
     const [, , token] = LINK.exec((await mailsTo(server, user.email)).at(-1).text);
     assert.ok(stored.every((row) => row.token_hash !== token), 'only digests are stored');
@@ -162,7 +172,8 @@ describe('password reset limits', () => {
         const reply = await resetCall(server, { action: 'request', email: user.email, lang: 'en' });
         assert.deepEqual(reply, { status: 200, body: { ok: true, message: MESSAGES.requested.en } });
       }
-      assert.equal((await mailsTo(server, user.email)).length, 2);
+      // Past the limit nothing is queued: the first two are all there will be.
+      assert.equal((await mailsArrived(server, user.email, 2)).length, 2);
     } finally {
       await server.stop();
     }

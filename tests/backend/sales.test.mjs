@@ -4,8 +4,9 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import {
-  startSalesServer, makeReseller, adminSession, call, prepareActivation, activate,
+  startSalesServer, makeReseller, adminSession, call, prepareActivation, activate, quote,
 } from './sales_helpers.mjs';
+import { uniqueEmail } from './client.mjs';
 
 const CONCURRENT_REQUESTS = 50;
 
@@ -132,5 +133,21 @@ describe('sales', () => {
       assert.equal(reply.json.error, c.error, JSON.stringify(c.body));
     }
     assert.equal(server.sql(`SELECT payment_status FROM cv_reseller_sales WHERE id='${sale.id}'`)[0].payment_status, 'proof_received');
+  });
+});
+
+describe('quotes per reseller', () => {
+  let server;
+  before(async () => { server = await startSalesServer({ env: { CALVORA_QUOTE_LIMIT: '3' } }); });
+  after(() => server.stop());
+
+  test('a quote tells whose customer an address is, so a reseller gets only so many', async () => {
+    const [walker, other] = [await makeReseller(server), await makeReseller(server)];
+    const statuses = [];
+    for (let i = 0; i < 4; i += 1) statuses.push((await quote(server, walker.token, { email: uniqueEmail('walked') })).status);
+    assert.deepEqual(statuses, [200, 200, 200, 429]);
+    const refused = await quote(server, walker.token, { email: uniqueEmail('walked') });
+    assert.deepEqual([refused.status, refused.json], [429, { error: 'Too many requests. Please try again later.' }]);
+    assert.equal((await quote(server, other.token, { email: uniqueEmail('walked') })).status, 200, 'per reseller');
   });
 });

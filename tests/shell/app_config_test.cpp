@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "shell/app/secure_random.h"
+#include "shell/app/command_registry.h"
+#include "shell/app/launch_token.h"
 #include "shell/assets/security_policy.h"
 #include "shell/commands/open_external.h"
+#include "shell/foundation/identity.h"
+#include "shell/platform/secure_random.h"
 #include "tests/shell/fakes.h"
 
 namespace calvora::app {
 namespace {
 
 using testing::FakeBrowserLauncher;
+using testing::FakeExitRequest;
 using testing::FakeSaveDialog;
 
 const std::string kBackend = "https://abcdefghijklmnop.supabase.co";
@@ -30,10 +34,11 @@ TEST(AppConfigTest, CombinesIdentityOriginAndBackend) {
   ASSERT_TRUE(config.ok()) << config.error();
   EXPECT_EQ(config.value().version, "1.0.10");
   EXPECT_EQ(config.value().start_url, "calvora://app/index.html");
-  EXPECT_EQ(config.value().window.width, 1380);
-  EXPECT_EQ(config.value().window.min_height, 720);
+  EXPECT_EQ(config.value().backend_url, kBackend);
   EXPECT_EQ(config.value().security_policy, assets::build_security_policy(kBackend).value());
-  EXPECT_EQ(config.value().allowed_link_prefix, commands::allowed_link_prefix(kBackend));
+  // The window reads its geometry from the identity directly.
+  EXPECT_EQ(window::kWidth, 1380);
+  EXPECT_EQ(window::kMinHeight, 720);
 }
 
 TEST(AppConfigTest, BuildSettingsMakeAValidConfig) {
@@ -63,7 +68,7 @@ TEST(SecureRandomTest, FillsLargeBuffersToTheLastByte) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{257}, std::size_t{1} << 20}) {
     SCOPED_TRACE(size);
     std::vector<unsigned char> bytes(size, 0);
-    fill_secure_random(bytes);
+    platform::fill_secure_random(bytes);
     if (size < 257) continue;
     if (size == std::size_t{1} << 20) EXPECT_EQ(std::set<unsigned char>(bytes.begin(), bytes.end()).size(), 256u);
     const auto tail = std::vector<unsigned char>(bytes.end() - 64, bytes.end());
@@ -75,7 +80,9 @@ class CommandTableRegistrationTest : public ::testing::Test {
  protected:
   FakeSaveDialog dialog_;
   FakeBrowserLauncher launcher_;
-  bridge::CommandTable table_ = build_command_table(dialog_, launcher_, kBackend);
+  FakeExitRequest exit_;
+  bridge::CommandTable table_ =
+      build_command_table(CommandServices{dialog_, launcher_, exit_, platform::system_update_helper()}, kBackend);
 };
 
 TEST_F(CommandTableRegistrationTest, RegistersExactlyTheThreeCommandsOnTheirThreads) {
@@ -103,10 +110,11 @@ TEST_F(CommandTableRegistrationTest, OpenExternalChecksAgainstTheBackendPrefix) 
   EXPECT_EQ(launcher_.opened, std::vector<std::string>{good});
 }
 
-TEST_F(CommandTableRegistrationTest, UpdateInstallerIsNotAvailableYet) {
-  const auto result = table_.find("run_update_installer")->handler(call_with("MZ"));
+TEST_F(CommandTableRegistrationTest, UpdateInstallerTakesOnlyRawBytes) {
+  const auto result = table_.find("run_update_installer")->handler(call_with(R"({"bytes":[77,90]})"));
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "not available");
+  EXPECT_EQ(result.error(), "A binary transfer is required.");
+  EXPECT_EQ(exit_.requests.load(), 0);
 }
 
 }  // namespace

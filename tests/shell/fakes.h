@@ -1,6 +1,7 @@
 // Stand-ins for the platform seam, recording what the commands asked of it.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ class FakeBrowserLauncher final : public platform::BrowserLauncher {
 
  private:
   std::optional<std::string> failure_;
+};
+
+class FakeExitRequest final : public platform::ExitRequest {
+ public:
+  void request_exit() override { requests.fetch_add(1); }
+
+  std::atomic<int> requests{0};
 };
 
 }  // namespace calvora::testing

@@ -9,7 +9,7 @@
 import { display_name } from "../../core/identity";
 import type { Member } from "../../core/records";
 import { current_language, locale_of, localize } from "../../i18n/index";
-import { BRAND_DOCUMENTS, type BrandDocumentName } from "../artwork/documents";
+import { BRAND_DOCUMENTS, type BrandDocumentName } from "../../product/artwork/documents";
 import type { BannerId } from "../render/banners";
 import type { BannerContent } from "../render/content";
 

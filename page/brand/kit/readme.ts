@@ -1,7 +1,7 @@
 // The README of the brand-kit archive.
 //   readme_lines(company)   the 22 lines in the current language
 //   readme_text(company)    a byte order mark, then the lines joined by CR LF, no final break
-import { BRAND_NAME, MAKER_LEGAL_NAME, MAKER_WEB_DOMAIN } from "../../core/product";
+import { BRAND_NAME, MAKER_LEGAL_NAME, MAKER_WEB_DOMAIN } from "../../product/identity";
 import { localize } from "../../i18n/index";
 import { BRAND_COLOURS, presentation_text, usage_rules } from "./content";
 

@@ -1,7 +1,6 @@
 // The brand kit screen (`brand`): render_brand_kit draws it, wires its actions and draws the
 // badge and banner previews once the fonts are in.
 import { save_to_disk } from "../../core/bridge";
-import { register_screen } from "../../core/screen_registry";
 import { state } from "../../core/state";
 import { load_brand_fonts } from "../render/fonts";
 import { BADGE_THEMES, render_badge } from "../render/badge";
@@ -101,5 +100,3 @@ export function render_brand_kit(region: HTMLElement): void {
   root.onclick = (event) => on_click(event, content);
   void draw_previews(root, content);
 }
-
-register_screen("brand", render_brand_kit);

@@ -2,8 +2,8 @@
 //   run_kit_task(button, task)   runs a download with the shared busy state (kit_export_in_flight)
 //   copy_to_clipboard(text)      writes the text to the clipboard and says so in a toast
 import { refresh_chrome } from "../../core/chrome";
-import { escape_html } from "../../core/dom";
-import { state } from "../../core/state";
+import { escape_html } from "../../html/escape";
+import { brand_state } from "../state";
 import { error_message, show_toast } from "../../core/toasts";
 import { localize } from "../../i18n/index";
 
@@ -22,8 +22,8 @@ function preparing_markup(): string {
 
 export async function run_kit_task(button: HTMLElement | null, task: () => Promise<void>): Promise<void> {
   // A click that reaches us while a task runs (the buttons are disabled, but a click may be queued) is dropped.
-  if (state.kit_export_in_flight) return;
-  state.kit_export_in_flight = true;
+  if (brand_state.kit_export_in_flight) return;
+  brand_state.kit_export_in_flight = true;
   set_kit_buttons_disabled(true);
   const saved = button?.innerHTML ?? null;
   if (button) {
@@ -36,7 +36,7 @@ export async function run_kit_task(button: HTMLElement | null, task: () => Promi
   } catch (error) {
     show_toast(error_message(error), true);
   } finally {
-    state.kit_export_in_flight = false;
+    brand_state.kit_export_in_flight = false;
     if (button && saved !== null) {
       button.innerHTML = saved;
       button.removeAttribute("aria-busy");

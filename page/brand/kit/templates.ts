@@ -2,10 +2,10 @@
 //   brand_kit_markup(view)   the whole screen
 //   BrandKitView             what the screen shows: the banner content, pitch, rules, tables
 // Every text goes through escape_html, attributes included.
-import { escape_html } from "../../core/dom";
+import { escape_html } from "../../html/escape";
 import { page_header } from "../../core/page_header";
 import { localize } from "../../i18n/index";
-import { svg_data_url } from "../symbol";
+import { svg_data_url } from "../../product/symbol";
 import { BADGE_SIZE, BADGE_THEMES, type BadgeTheme } from "../render/badge";
 import { BANNER_FORMATS, type BannerFormat } from "../render/banners";
 import { banner_title, BRAND_COLOURS, LOGO_TABLE, logo_document, type LogoRow } from "./content";

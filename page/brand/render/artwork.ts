@@ -7,8 +7,8 @@
 import {
   ACCENT_GRADIENT_STOPS, BRAND_GRADIENT_STOPS, BRAND_GRADIENT_X1, BRAND_GRADIENT_X2, MARK_ASPECT, MARK_BOX,
   WORD_ASPECT, WORD_MARK_BOX, type GradientStop,
-} from "../artwork/geometry";
-import { mark_path2d, word_mark_path2d } from "../artwork/paths";
+} from "../../product/artwork/geometry";
+import { mark_path2d, word_mark_path2d } from "../../product/artwork/paths";
 
 /** The word mark starts this share of the mark's width after the mark. */
 export const LOCKUP_GAP = 0.16;

@@ -1,7 +1,7 @@
 // The "Official reseller" badge, 1200 × 360, for dark or light backgrounds.
 //   BADGE_THEMES, BADGE_SIZE, badge_layout(ctx, theme, content)   the texts' sizes and cuts (pure)
 //   render_badge(canvas, theme, content)                           sizes the canvas and draws the badge
-import { INK_ON_DARK, INK_ON_LIGHT, MARK_ASPECT } from "../artwork/geometry";
+import { INK_ON_DARK, INK_ON_LIGHT, MARK_ASPECT } from "../../product/artwork/geometry";
 import { accent_gradient, draw_mark, draw_word_mark } from "./artwork";
 import type { BannerContent } from "./content";
 import { brand_font, ellipsize, fill_spaced_text, spaced_width, type TextContext } from "./text";

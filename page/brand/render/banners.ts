@@ -2,7 +2,7 @@
 //   BANNER_FORMATS             social, square, hero, leaderboard, rectangle: id, size, fixed label
 //   banner_layout(format)      where each part of a format goes, in canvas pixels (pure)
 //   render_banner(canvas, format, content)   sizes the canvas and draws the banner
-import { MARK_ASPECT, INK_ON_DARK } from "../artwork/geometry";
+import { MARK_ASPECT, INK_ON_DARK } from "../../product/artwork/geometry";
 import { draw_lockup, lockup_width } from "./artwork";
 import { draw_banner_background, draw_watermark } from "./background";
 import type { BannerContent } from "./content";

@@ -3,7 +3,7 @@
 //   rasterize_svg(svg, width, canvas?)   the SVG drawn at that width, height from its view box,
 //                                on a new canvas or on one given (sizing it clears it)
 //   raster_height(svg, width)    that height: round(width × view box height ÷ view box width)
-import { view_box_of } from "../artwork/documents";
+import { view_box_of } from "../../product/artwork/documents";
 
 export async function canvas_to_png(canvas: HTMLCanvasElement): Promise<Uint8Array> {
   const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));

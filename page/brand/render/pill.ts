@@ -2,7 +2,7 @@
 // company name, in a dark rounded box with an accent border.
 //   pill_layout(ctx, P, official, company, W, locale)       sizes and texts (no drawing)
 //   draw_reseller_pill(ctx, x, y, P, official, company, W, align, locale)   draws it; returns its width
-import { MARK_ASPECT } from "../artwork/geometry";
+import { MARK_ASPECT } from "../../product/artwork/geometry";
 import { accent_gradient, draw_mark } from "./artwork";
 import { brand_font, ellipsize, fill_spaced_text, spaced_width, type TextContext } from "./text";
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/app/identity.h"
+#include "shell/foundation/identity.h"
 
 namespace calvora::platform::linux_gtk {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "shell/app/result.h"
+#include "shell/foundation/result.h"
 
 namespace calvora::platform::linux_gtk {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "shell/app/identity.h"
+#include "shell/foundation/identity.h"
 #include "shell/platform/linux/main_window.h"
 
 namespace calvora::platform::linux_gtk {

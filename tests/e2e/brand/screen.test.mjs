@@ -128,7 +128,7 @@ describe("the brand kit screen", () => {
       };
     });
     await harness.page.click("#kit-zip");
-    await harness.page.waitForFunction(() => window.__saved.length === 1 && !window.__brand.state.kit_export_in_flight,
+    await harness.page.waitForFunction(() => window.__saved.length === 1 && !window.__brand.brand_state.kit_export_in_flight,
       null, { timeout: DOWNLOAD_TIMEOUT_MS });
     const saved = await harness.page.evaluate(() => {
       const [call] = window.__saved;

@@ -41,6 +41,16 @@ describe("password reset", { skip: skip ?? false }, () => {
     browser.link = await wait_for_link(backend.data, { to: ACCOUNT.email, pattern: RESET_LINK, after: seen });
   });
 
+  it("opened in the browser, the e-mailed link shows the reset screen with the link filled in", async () => {
+    const { page } = browser;
+    assert.ok(browser.link.startsWith(`${backend.url}/reset-password?token=`), browser.link);
+    const reply = await page.goto(browser.link);
+    assert.equal(reply.status(), 200);
+    await page.waitForSelector("form#reset");
+    assert.equal(await page.inputValue('#reset input[name="reset_link"]'), browser.link);
+    assert.equal(await page.$("form#login"), null);
+  });
+
   it("changes the password with the pasted link", async () => {
     const { page, workspace } = browser;
     await workspace.fill("#reset", { reset_link: browser.link, new_password: NEW_PASSWORD, confirm_password: NEW_PASSWORD });

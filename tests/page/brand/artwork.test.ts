@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { BRAND_DOCUMENTS, view_box_of, type BrandDocumentName } from "../../../page/brand/artwork/documents";
+import { BRAND_DOCUMENTS, view_box_of, type BrandDocumentName } from "../../../page/product/artwork/documents";
 import {
   BRAND_GRADIENT_STOPS, MARK_ASPECT, MARK_BOX, WORD_ASPECT, WORD_MARK_BOX, type Box,
-} from "../../../page/brand/artwork/geometry";
-import { MARK_PATH, WORD_MARK_PATH } from "../../../page/brand/artwork/paths";
+} from "../../../page/product/artwork/geometry";
+import { MARK_PATH, WORD_MARK_PATH } from "../../../page/product/artwork/paths";
 import { raster_height } from "../../../page/brand/render/export";
-import { SVG_DATA_URL_PREFIX, svg_data_url, symbol_data_url, SYMBOL_SVG } from "../../../page/brand/symbol";
+import { SVG_DATA_URL_PREFIX, svg_data_url, symbol_data_url, SYMBOL_SVG } from "../../../page/product/symbol";
 import { bounds, inside, polygons_of, self_intersects, signed_area, type Point } from "./support/polygons";
 
 const close_to_box = (points: Point[], box: Box) => {

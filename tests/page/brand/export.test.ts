@@ -1,6 +1,6 @@
 // canvas_to_png, rasterize_svg and load_brand_fonts against stand-ins for the web view.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BRAND_DOCUMENTS } from "../../../page/brand/artwork/documents";
+import { BRAND_DOCUMENTS } from "../../../page/product/artwork/documents";
 import { canvas_to_png, rasterize_svg } from "../../../page/brand/render/export";
 import { BRAND_FONT_REQUESTS, load_brand_fonts } from "../../../page/brand/render/fonts";
 import { install_canvas } from "./support/recording_context";

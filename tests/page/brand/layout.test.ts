@@ -1,7 +1,7 @@
 // Text fitting and layout of chips, headline block, reseller pill and badge texts, measured with
 // the fake half-the-size-per-character measure.
 import { beforeAll, describe, expect, it } from "vitest";
-import { MARK_ASPECT } from "../../../page/brand/artwork/geometry";
+import { MARK_ASPECT } from "../../../page/product/artwork/geometry";
 import { badge_layout, BADGE_TEXT_BUDGET, BADGE_TEXT_X } from "../../../page/brand/render/badge";
 import { layout_chips } from "../../../page/brand/render/chips";
 import { draw_headline_block, headline_layout, type HeadlineOptions } from "../../../page/brand/render/headline";

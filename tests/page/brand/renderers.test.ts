@@ -1,8 +1,8 @@
 // The artwork primitives, the banner ground, the five banners and the badge, checked by
 // recording the drawing calls.
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { MARK_ASPECT } from "../../../page/brand/artwork/geometry";
-import { MARK_PATH, WORD_MARK_PATH } from "../../../page/brand/artwork/paths";
+import { MARK_ASPECT } from "../../../page/product/artwork/geometry";
+import { MARK_PATH, WORD_MARK_PATH } from "../../../page/product/artwork/paths";
 import { draw_lockup, draw_mark, draw_word_mark, lockup_width } from "../../../page/brand/render/artwork";
 import { draw_banner_background, grid_spacing } from "../../../page/brand/render/background";
 import { render_badge } from "../../../page/brand/render/badge";

@@ -1,8 +1,10 @@
 // The brand kit screen in the page skeleton: what it shows, its downloads through save_document,
 // the one-task-at-a-time rule, the copies and the background previews.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { install_brand } from "../../../page/brand/install";
 import { render_brand_kit } from "../../../page/brand/kit/screen";
-import { BRAND_DOCUMENTS } from "../../../page/brand/artwork/documents";
+import { brand_state } from "../../../page/brand/state";
+import { BRAND_DOCUMENTS } from "../../../page/product/artwork/documents";
 import { presentation_text } from "../../../page/brand/kit/content";
 import { render_screen } from "../../../page/core/navigation";
 import { screen_renderer } from "../../../page/core/screen_registry";
@@ -44,6 +46,7 @@ const fonts_in = async () => {
 
 beforeEach(() => {
   mount_page();
+  install_brand();
   saved = [];
   save_result = async () => true;
   contexts = install_canvas();
@@ -184,14 +187,14 @@ describe("downloads", () => {
     const before = zip.innerHTML;
     zip.click();
     zip.dispatchEvent(new MouseEvent("click", { bubbles: true }));
-    expect(state.kit_export_in_flight).toBe(true);
+    expect(brand_state.kit_export_in_flight).toBe(true);
     expect(kit_buttons().every((b) => b.disabled)).toBe(true);
     expect(zip.textContent).toBe("Preparing…");
     expect(zip.querySelector("svg[data-icon='loader-circle']")).not.toBeNull();
     await fonts_in();
     await vi.waitFor(() => expect(release).toBeDefined());
     release();
-    await vi.waitFor(() => expect(state.kit_export_in_flight).toBe(false));
+    await vi.waitFor(() => expect(brand_state.kit_export_in_flight).toBe(false));
     expect(saved.map((s) => s.name)).toEqual(["Calvora-brand-kit-Socie-te-Ge-ne-rale.zip"]);
     const archive = Uint8Array.from(saved[0]!.bytes);
     const end = new DataView(archive.buffer, archive.length - 22);
@@ -203,7 +206,7 @@ describe("downloads", () => {
   it("ignores a second download while one runs", async () => {
     show();
     click('[data-action="logo-svg"][data-key="calvora-symbol"]');
-    state.kit_export_in_flight = true;
+    brand_state.kit_export_in_flight = true;
     click('[data-action="logo-svg"][data-key="calvora-app-icon"]');
     await vi.waitFor(() => expect(saved).toHaveLength(1));
     expect(saved[0]!.name).toBe("calvora-symbol.svg");
@@ -217,7 +220,7 @@ describe("downloads", () => {
     save_result = failure;
     click("#kit-zip");
     await fonts_in();
-    await vi.waitFor(() => expect(state.kit_export_in_flight).toBe(false));
+    await vi.waitFor(() => expect(brand_state.kit_export_in_flight).toBe(false));
     expect(toast_texts()).toEqual([{ text: "Unable to complete this operation. Please try again.", classes: "toast bad" }]);
     expect(kit_buttons().some((b) => b.disabled)).toBe(false);
     expect(document.querySelector("#kit-zip")?.textContent).toBe("Download everything (ZIP)");
@@ -228,7 +231,7 @@ describe("downloads", () => {
     save_result = async () => false;
     click('[data-action="badge"][data-key="dark"]');
     await fonts_in();
-    await vi.waitFor(() => expect(state.kit_export_in_flight).toBe(false));
+    await vi.waitFor(() => expect(brand_state.kit_export_in_flight).toBe(false));
     expect(saved).toHaveLength(1);
     expect(toast_texts()).toEqual([]);
   });
@@ -243,7 +246,7 @@ describe("copies", () => {
     click(selector);
     await vi.waitFor(() => expect(toast_texts()).toEqual([{ text: "Copied to clipboard.", classes: "toast" }]));
     expect(clipboard_write).toHaveBeenCalledWith(text);
-    expect(state.kit_export_in_flight).toBe(false);
+    expect(brand_state.kit_export_in_flight).toBe(false);
   });
 
   it("asks to select the text by hand when the clipboard refuses", async () => {

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { escape_html } from "../../../page/core/dom";
+import { escape_html } from "../../../page/html/escape";
 import { show_toast } from "../../../page/core/toasts";
 import { state } from "../../../page/core/state";
 import { render_workspace } from "../../../page/core/workspace";

@@ -4,6 +4,7 @@ import { leave_page_guard } from "../../../page/core/guard";
 import { update_offline_banner, set_activation_button_hook } from "../../../page/core/offline";
 import { state } from "../../../page/core/state";
 import { mount_page } from "./support/page";
+import { sales_state } from "../../../page/sales/state";
 
 beforeEach(() => mount_page());
 
@@ -34,7 +35,7 @@ describe("the dialog", () => {
       { left: 100, right: 800, top: 50, bottom: 600, width: 700, height: 550, x: 100, y: 50, toJSON: () => ({}) } as DOMRect,
     );
     dialog.show();
-    state.open_sale_id = "sale-1";
+    sales_state.open_sale_id = "sale-1";
     return dialog;
   }
 
@@ -50,7 +51,7 @@ describe("the dialog", () => {
     const dialog = open_dialog();
     click(dialog, x, y);
     expect(dialog.open).toBe(false);
-    await vi.waitFor(() => expect(state.open_sale_id).toBeNull());
+    await vi.waitFor(() => expect(sales_state.open_sale_id).toBeNull());
   });
 
   it("stays open for a click inside its box, on itself or on its content", () => {
@@ -58,7 +59,7 @@ describe("the dialog", () => {
     click(dialog, 400, 300);
     click(document.getElementById("inside")!, 40, 300);
     expect(dialog.open).toBe(true);
-    expect(state.open_sale_id).toBe("sale-1");
+    expect(sales_state.open_sale_id).toBe("sale-1");
   });
 });
 

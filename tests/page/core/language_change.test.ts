@@ -1,10 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { current_language } from "../../../page/i18n/index";
 import { stop_approval_poll } from "../../../page/core/live";
+import { register_language_keeper } from "../../../page/core/language_change";
 import { state } from "../../../page/core/state";
 import { render_workspace } from "../../../page/core/workspace";
 import { register_auth_screen, show_auth_screen } from "../../../page/onboarding/show_auth_screen";
 import { install_fake_backend, mount_page, toast_texts } from "./support/page";
+import { onboarding_state } from "../../../page/onboarding/state";
+import { sales_state } from "../../../page/sales/state";
 
 function choose(language: string): HTMLSelectElement {
   const select = document.querySelector<HTMLSelectElement>("select[data-language]");
@@ -50,7 +53,7 @@ describe("change of language", () => {
     render_workspace();
     const dialog = document.getElementById("modal") as HTMLDialogElement;
     dialog.show();
-    state.open_sale_id = "s1";
+    sales_state.open_sale_id = "s1";
     choose("fr");
     expect(current_language()).toBe("fr");
     expect(document.documentElement.lang).toBe("fr");
@@ -58,7 +61,7 @@ describe("change of language", () => {
     expect(document.querySelector("#crumb")?.textContent).toBe("Ventes & factures");
     expect(document.querySelector<HTMLSelectElement>("select[data-language]")?.value).toBe("fr");
     expect(dialog.open).toBe(false);
-    expect(state.open_sale_id).toBeNull();
+    expect(sales_state.open_sale_id).toBeNull();
   });
 
   it.each([
@@ -70,6 +73,18 @@ describe("change of language", () => {
     show_auth_screen("login");
     choose(language);
     expect(document.documentElement.getAttribute("dir")).toBe(dir);
+  });
+
+  it("asks each feature's keeper before the redraw and runs its restore after it", () => {
+    const seen: string[] = [];
+    register_language_keeper("probe", () => {
+      seen.push(`keep ${document.documentElement.lang}`);
+      return () => seen.push(`restore ${document.documentElement.lang} ${document.querySelector(".auth-head h2")?.textContent}`);
+    });
+    show_auth_screen("login");
+    choose("fr");
+    register_language_keeper("probe", () => {});
+    expect(seen).toEqual(["keep en", "restore fr Connexion revendeur"]);
   });
 
   it("keeps what was typed on the sign-in screen", () => {
@@ -85,7 +100,7 @@ describe("change of language", () => {
   it("stays on the auth screen that was shown", () => {
     show_auth_screen("reset");
     choose("de");
-    expect(state.auth_screen).toBe("reset");
+    expect(onboarding_state.auth_screen).toBe("reset");
     expect(document.getElementById("back-login")).not.toBeNull();
   });
 
@@ -119,13 +134,13 @@ describe("change of language", () => {
       type_into("#company-number", "123 456 789");
       type_into('#signup input[name="legal_name"]', "Garage Nord SARL");
       document.querySelector<HTMLInputElement>('#signup input[name="authorized"]')!.checked = true;
-      state.lookup_result = { legal_name: "Garage Nord SARL", source: "INSEE Sirene", country: "FR" };
+      onboarding_state.lookup_result = { legal_name: "Garage Nord SARL", source: "INSEE Sirene", country: "FR" };
       const fired = inputs_fired();
       choose("fr");
       expect(document.querySelector<HTMLInputElement>("#company-number")?.value).toBe("123 456 789");
       expect(document.querySelector<HTMLInputElement>('#signup input[name="legal_name"]')?.value).toBe("Garage Nord SARL");
       expect(document.querySelector<HTMLInputElement>('#signup input[name="authorized"]')?.checked).toBe(true);
-      expect(state.lookup_result).toMatchObject({ source: "INSEE Sirene" });
+      expect(onboarding_state.lookup_result).toMatchObject({ source: "INSEE Sirene" });
       expect(document.getElementById("lookup-status")?.textContent).toBe("Entreprise reconnue · INSEE Sirene");
       expect(fired).toEqual([]);
     });
@@ -135,17 +150,17 @@ describe("change of language", () => {
       type_into("#company-number", "123 456 789");
       const fired = inputs_fired();
       choose("fr");
-      expect(state.lookup_result).toBeNull();
+      expect(onboarding_state.lookup_result).toBeNull();
       expect(fired).toEqual(["company-number"]);
     });
 
     it("leaves the lookup alone with an empty company number", () => {
       show_auth_screen("signup");
-      state.lookup_result = { source: "VIES" };
+      onboarding_state.lookup_result = { source: "VIES" };
       const fired = inputs_fired();
       choose("fr");
       expect(fired).toEqual([]);
-      expect(state.lookup_result).toBeNull();
+      expect(onboarding_state.lookup_result).toBeNull();
       expect(document.getElementById("lookup-status")?.textContent).toBe("");
     });
   });

@@ -7,6 +7,7 @@ import type { Member, RegistrationRequest } from "../../../page/core/records";
 import { state } from "../../../page/core/state";
 import { mount_page, toast_texts } from "./support/page";
 import { fake_auth, fake_service, json, session_of, type FakeService } from "../onboarding/support/service";
+import { onboarding_state } from "../../../page/onboarding/state";
 
 const catalog = { pro: { name: "Pro", price: 118800, features: ["Unlimited files"] } };
 const declaration = { en: "I certify…", version: 3, sources: [] };
@@ -149,7 +150,7 @@ describe("load_workspace without a member", () => {
     expect(keys()).toEqual(["GET /me", "POST /register", "GET /sales?page=0"]);
     expect(service.calls_to("POST /register")[0]?.body).toEqual(request);
     expect(state.member).toEqual(member("pending"));
-    expect(state.pending_registration).toBeNull();
+    expect(onboarding_state.pending_registration).toBeNull();
     expect(document.querySelector("form#signup")).toBeNull();
     expect(document.querySelector(".shell")).not.toBeNull();
   });
@@ -161,7 +162,7 @@ describe("load_workspace without a member", () => {
       "POST /register": json(200, { member: member("pending") }),
       "GET /sales?page=0": json(200, sales_reply),
     });
-    state.pending_registration = registration(true, "Typed name");
+    onboarding_state.pending_registration = registration(true, "Typed name");
     await load_workspace();
     expect((service.calls_to("POST /register")[0]?.body as RegistrationRequest).profile.legal_name).toBe("Typed name");
   });
@@ -175,7 +176,7 @@ describe("load_workspace without a member", () => {
     service = fake_service({ "GET /me": json(200, { catalog, declaration, email: "owner@garage-nord.fr" }) });
     await load_workspace();
     expect(keys()).toEqual(["GET /me"]);
-    expect(state.auth_screen).toBe("signup");
+    expect(onboarding_state.auth_screen).toBe("signup");
     expect(document.querySelector("form#signup")).not.toBeNull();
     expect(document.querySelector("#signup input[name='login_email']")).toBeNull();
   });
@@ -188,8 +189,8 @@ describe("load_workspace without a member", () => {
     fake_auth({ session: session_of("owner@garage-nord.fr", { reseller_registration: request }) });
     service = fake_service({ "GET /me": json(200, { catalog, declaration }), "POST /register": reply });
     await load_workspace();
-    expect(state.auth_screen).toBe("signup");
-    expect(state.pending_registration).toEqual(request);
+    expect(onboarding_state.auth_screen).toBe("signup");
+    expect(onboarding_state.pending_registration).toEqual(request);
     expect(document.querySelector<HTMLInputElement>("#signup input[name='legal_name']")?.value).toBe("Garage Nord SARL");
     expect(document.getElementById("auth-error")?.textContent).toBe("");
     expect(toast_texts()).toEqual([]);

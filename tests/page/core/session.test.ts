@@ -2,9 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RealtimeChannel, Session } from "@supabase/supabase-js";
 import { stop_approval_poll } from "../../../page/core/live";
 import { on_auth_state_change, sign_out } from "../../../page/core/session";
+import { register_slice } from "../../../page/core/slices";
 import { state } from "../../../page/core/state";
 import { render_workspace } from "../../../page/core/workspace";
 import { install_fake_backend, mount_page, toast_texts, type FakeBackend } from "./support/page";
+import { onboarding_state } from "../../../page/onboarding/state";
+import { sales_state } from "../../../page/sales/state";
 
 let backend: FakeBackend;
 const channel = { topic: "calvora-reseller-sales-u1" } as unknown as RealtimeChannel;
@@ -14,13 +17,13 @@ function signed_in_workspace(): void {
   state.member = { user_id: "u1", role: "reseller", status: "pending", profile: { legal_name: "Garage Nord" } };
   state.session = session;
   state.sales = [{ id: "s1" }];
-  state.pending_registration = { profile: {} as never, authorized: true, lookup_number: "", lookup_country: "", language: "en" };
+  onboarding_state.pending_registration = { profile: {} as never, authorized: true, lookup_number: "", lookup_country: "", language: "en" };
   state.current_screen = "sales";
   state.sales_page = 3;
   state.account_email = "owner@garage-nord.fr";
   state.pending_partner_count = 4;
   state.live_channel = channel;
-  state.open_sale_id = "s1";
+  sales_state.open_sale_id = "s1";
   render_workspace();
 }
 
@@ -51,7 +54,6 @@ describe("sign_out", () => {
       session: null,
       member: null,
       sales: [],
-      pending_registration: null,
       current_screen: "dashboard",
       form_dirty: false,
       sales_page: 0,
@@ -59,12 +61,23 @@ describe("sign_out", () => {
       pending_partner_count: 0,
       live_channel: null,
       approval_poll: null,
-      open_sale_id: null,
-      auth_screen: "login",
     });
+    expect(onboarding_state).toMatchObject({ pending_registration: null, auth_screen: "login" });
+    expect(sales_state.open_sale_id).toBeNull();
     expect(dialog.open).toBe(false);
     expect(document.querySelector(".shell")).toBeNull();
     expect(document.querySelector("form#login")).not.toBeNull();
+  });
+
+  it("runs every slice's sign-out reset; a company lookup still in flight stays stale", async () => {
+    signed_in_workspace();
+    const forgotten = vi.fn();
+    register_slice("probe", { initial: () => {}, sign_out: forgotten });
+    onboarding_state.lookup_seq = 5;
+    await sign_out();
+    expect(forgotten).toHaveBeenCalledTimes(1);
+    expect(onboarding_state.lookup_seq).toBeGreaterThan(5);
+    register_slice("probe", { initial: () => {}, sign_out: () => {} });
   });
 
   it("is refused during an activation", async () => {
@@ -118,10 +131,10 @@ describe("auth-state handler", () => {
 
   it("on SIGNED_OUT without a member only clears the session", () => {
     state.session = session;
-    state.auth_screen = "reset";
+    onboarding_state.auth_screen = "reset";
     on_auth_state_change("SIGNED_OUT", null);
     expect(state.session).toBeNull();
-    expect(state.auth_screen).toBe("reset");
+    expect(onboarding_state.auth_screen).toBe("reset");
     expect(document.querySelector("form#login")).toBeNull();
   });
 });

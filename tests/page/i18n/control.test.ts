@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { language_control, LANGUAGES, set_current_language } from "../../../page/i18n/index";
-import { escape } from "../../../page/i18n/escape";
+import { escape_html } from "../../../page/html/escape";
 
 afterEach(() => set_current_language("en"));
 
@@ -40,7 +40,7 @@ describe("language_control", () => {
   });
 });
 
-describe("escape", () => {
+describe("escape_html", () => {
   it.each<[unknown, string]>([
     [`<a href="x">Tom & Jerry's</a>`, "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;"],
     ["&amp;", "&amp;amp;"],
@@ -49,6 +49,6 @@ describe("escape", () => {
     [undefined, ""],
     [42, "42"],
   ])("%j → %j", (value, expected) => {
-    expect(escape(value)).toBe(expected);
+    expect(escape_html(value)).toBe(expected);
   });
 });

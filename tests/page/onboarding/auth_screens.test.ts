@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { state, type AuthScreen } from "../../../page/core/state";
 import { show_auth_screen } from "../../../page/onboarding/show_auth_screen";
 import { mount_page } from "../core/support/page";
+import { onboarding_state } from "../../../page/onboarding/state";
 
 function attributes(selector: string, names: string[]): Record<string, string | null> {
   const element = document.querySelector(selector);
@@ -101,9 +102,9 @@ describe("sign-in screen", () => {
     const button = document.querySelector<HTMLElement>(link)!;
     expect(button.textContent).toBe(text);
     button.click();
-    expect(state.auth_screen).toBe(mode);
+    expect(onboarding_state.auth_screen).toBe(mode);
     document.querySelector<HTMLElement>(back)!.click();
-    expect(state.auth_screen).toBe("login");
+    expect(onboarding_state.auth_screen).toBe("login");
     expect(document.querySelector("form#login")).not.toBeNull();
   });
 
@@ -114,10 +115,11 @@ describe("sign-in screen", () => {
 
 describe("show_auth_screen state effects", () => {
   it.each(["login", "signup", "reset"] as const)("%s advances lookup_seq and clears form_dirty", (mode: AuthScreen) => {
-    state.lookup_seq = 7;
+    onboarding_state.lookup_seq = 7;
     state.form_dirty = true;
     show_auth_screen(mode);
-    expect(state).toMatchObject({ auth_screen: mode, lookup_seq: 8, form_dirty: false });
+    expect(onboarding_state).toMatchObject({ auth_screen: mode, lookup_seq: 8 });
+    expect(state.form_dirty).toBe(false);
   });
 
   it.each([
@@ -125,14 +127,14 @@ describe("show_auth_screen state effects", () => {
     ["login", { source: "VIES" }],
     ["reset", { source: "VIES" }],
   ] as const)("%s leaves lookup_result %j", (mode, expected) => {
-    state.lookup_result = { source: "VIES" };
+    onboarding_state.lookup_result = { source: "VIES" };
     show_auth_screen(mode);
-    expect(state.lookup_result).toEqual(expected);
+    expect(onboarding_state.lookup_result).toEqual(expected);
   });
 
   it("defaults to the sign-in screen", () => {
-    state.auth_screen = "reset";
+    onboarding_state.auth_screen = "reset";
     show_auth_screen();
-    expect(state.auth_screen).toBe("login");
+    expect(onboarding_state.auth_screen).toBe("login");
   });
 });

@@ -2,13 +2,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { boot } from "../../../page/core/boot";
 import { state } from "../../../page/core/state";
 import { run_update_check } from "../../../page/update/check";
+import { install_update } from "../../../page/update/install";
 import { install_fake_backend, mount_page, toast_texts } from "../core/support/page";
+import { onboarding_state } from "../../../page/onboarding/state";
 
 vi.mock("../../../page/update/check", () => ({ run_update_check: vi.fn(async () => false) }));
 const update_check = vi.mocked(run_update_check);
 
 beforeEach(() => {
   mount_page();
+  install_update();
   install_fake_backend();
   update_check.mockReset();
 });
@@ -23,7 +26,7 @@ describe("boot", () => {
     expect(document.documentElement.dir).toBe("ltr");
     expect(localStorage.getItem("cv-reseller-language")).toBe("de");
     expect(document.querySelector(".initial-loading")).toBeNull();
-    expect(state.auth_screen).toBe("login");
+    expect(onboarding_state.auth_screen).toBe("login");
     const form = document.querySelector("form#login");
     expect(form?.querySelector('input[name="email"]')).not.toBeNull();
     expect(form?.querySelector('input[name="password"]')).not.toBeNull();

@@ -13,6 +13,7 @@ import { show_auth_screen } from "../../../page/onboarding/show_auth_screen";
 import { mount_page, toast_texts } from "../core/support/page";
 import { company_values, type } from "./support/forms";
 import { fake_auth, fake_service, json, session_of } from "./support/service";
+import { onboarding_state } from "../../../page/onboarding/state";
 
 const HOSTILE = `<img src=x onerror="window.__cvPwned=1">"'&amp;`;
 
@@ -39,7 +40,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  if (state.debounce_timer !== null) clearTimeout(state.debounce_timer);
+  if (onboarding_state.debounce_timer !== null) clearTimeout(onboarding_state.debounce_timer);
   stop_approval_poll();
   vi.useRealTimers();
   vi.unstubAllGlobals();
@@ -70,7 +71,7 @@ describe("hostile values", () => {
 
   it("in the sign-up form prefilled from a kept registration, and in the signed-in hint", () => {
     state.session = session_of(`o'hara${HOSTILE}@x.fr`);
-    state.pending_registration = {
+    onboarding_state.pending_registration = {
       profile: hostile_profile(), authorized: true, lookup_number: `912${HOSTILE}`, lookup_country: "", language: "en",
     };
     show_auth_screen("signup");

@@ -5,6 +5,7 @@ import { show_auth_screen } from "../../../page/onboarding/show_auth_screen";
 import { mount_page, toast_texts } from "../core/support/page";
 import { click, input, submit, text_of, type } from "./support/forms";
 import { fake_auth, fake_service, json, network_failure, RESET_KEY, type FakeService } from "./support/service";
+import { onboarding_state } from "../../../page/onboarding/state";
 
 const TOKEN = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 const LINK = `http://127.0.0.1:54321/functions/v1/password-reset?token=${TOKEN.toUpperCase()}&lang=fr`;
@@ -36,7 +37,7 @@ describe("Forgot password?", () => {
   it("asks the reset function directly, then opens the reset screen with a toast", async () => {
     type('#login input[name="email"]', " owner@garage-nord.fr ");
     click("#forgot");
-    await vi.waitFor(() => expect(state.auth_screen).toBe("reset"));
+    await vi.waitFor(() => expect(onboarding_state.auth_screen).toBe("reset"));
     const [call] = reset_calls();
     expect(call?.method).toBe("POST");
     expect(call?.headers).toEqual({ apikey: PUBLISHABLE_KEY, "Content-Type": "application/json" });
@@ -56,7 +57,7 @@ describe("Forgot password?", () => {
     type('#login input[name="email"]', "owner@garage-nord.fr");
     click("#forgot");
     await vi.waitFor(() => expect(text_of("#auth-error")).toBe(shown));
-    expect(state.auth_screen).toBe("login");
+    expect(onboarding_state.auth_screen).toBe("login");
     expect(reset_calls()[0]?.body).toMatchObject({ lang: language });
   });
 });
@@ -89,7 +90,7 @@ describe("reset screen", () => {
     ["a bare token", `  ${TOKEN}  `],
   ])("accepts %s and sends the token in lower case", async (_case, pasted) => {
     set_password(pasted);
-    await vi.waitFor(() => expect(state.auth_screen).toBe("login"));
+    await vi.waitFor(() => expect(onboarding_state.auth_screen).toBe("login"));
     expect(reset_calls().map((call) => call.body)).toEqual([
       { action: "set", token: TOKEN, password: "a new long password", lang: "en" },
     ]);
@@ -117,7 +118,7 @@ describe("reset screen", () => {
     service.routes.set(RESET_KEY, reply);
     set_password(LINK);
     await vi.waitFor(() => expect(text_of("#reset-error")).toBe(shown));
-    expect(state.auth_screen).toBe("reset");
+    expect(onboarding_state.auth_screen).toBe("reset");
     expect(document.querySelector("#reset-error b")).toBeNull();
   });
 
@@ -125,7 +126,7 @@ describe("reset screen", () => {
     service.routes.set(RESET_KEY, new Response("<html>502</html>", { status: 502 }));
     set_password(LINK);
     await vi.waitFor(() => expect(text_of("#reset-error")).not.toBe(""));
-    expect(state.auth_screen).toBe("reset");
+    expect(onboarding_state.auth_screen).toBe("reset");
   });
 
   it("writes its messages in French without translating them again", async () => {

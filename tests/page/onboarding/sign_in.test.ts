@@ -6,6 +6,7 @@ import { show_auth_screen } from "../../../page/onboarding/show_auth_screen";
 import { mount_page } from "../core/support/page";
 import { input, submit, text_of, type } from "./support/forms";
 import { fake_auth, fake_service, json, network_failure, session_of, type FakeAuth, type FakeService } from "./support/service";
+import { onboarding_state } from "../../../page/onboarding/state";
 
 const pending = { user_id: "user-1", role: "reseller", status: "pending", profile: { legal_name: "Garage Nord SARL" } };
 const registration = {
@@ -64,7 +65,7 @@ describe("sign in", () => {
   it("continues the registration of a Calvora account that has no reseller member", async () => {
     service.routes.set("GET /me", json(200, { catalog: {}, declaration: {}, email: "owner@garage-nord.fr" }));
     sign_in_as("owner@garage-nord.fr", "correct horse battery");
-    await vi.waitFor(() => expect(state.auth_screen).toBe("signup"));
+    await vi.waitFor(() => expect(onboarding_state.auth_screen).toBe("signup"));
     expect(text_of(".auth-content .notice")).toMatch(/^Signed in with your Calvora account \(owner@garage-nord\.fr\)\./);
     expect(document.querySelector('#signup input[type="password"]')).toBeNull();
   });

@@ -8,6 +8,7 @@ import {
   choose_language, click, company_values, fill_company, input, submit, text_of, type, TYPED_PROFILE,
 } from "./support/forms";
 import { fake_auth, fake_service, json, session_of, type FakeAuth, type FakeService } from "./support/service";
+import { onboarding_state } from "../../../page/onboarding/state";
 
 const FOUND = {
   legal_name: "ATELIER NUMERIQUE DU RHONE",
@@ -41,7 +42,7 @@ beforeEach(() => {
 
 afterEach(() => {
   // A lookup still waiting for its pause must not fire into the next test's service.
-  if (state.debounce_timer !== null) clearTimeout(state.debounce_timer);
+  if (onboarding_state.debounce_timer !== null) clearTimeout(onboarding_state.debounce_timer);
   stop_approval_poll();
   vi.useRealTimers();
   vi.unstubAllGlobals();
@@ -144,13 +145,13 @@ describe("sign-up screen, signed in", () => {
     expect(document.querySelector('#signup input[name="login_email"]')).toBeNull();
     expect(document.getElementById("login-link")).toBeNull();
     click("#signout-link");
-    await vi.waitFor(() => expect(state.auth_screen).toBe("login"));
+    await vi.waitFor(() => expect(onboarding_state.auth_screen).toBe("login"));
     expect(auth.sign_out).toHaveBeenCalledWith({ scope: "local" });
   });
 
   it("is prefilled from the pending registration, never its authorisation", () => {
     state.session = session_of("owner@garage-nord.fr");
-    state.pending_registration = {
+    onboarding_state.pending_registration = {
       profile: { ...TYPED_PROFILE }, authorized: true, lookup_number: "912 345 675", lookup_country: "FR", language: "en",
     } as RegistrationRequest;
     show_auth_screen("signup");
@@ -195,7 +196,7 @@ describe("company lookup", () => {
     expect(company_values("#signup")).toMatchObject(fields);
     for (const name of Object.keys(fields)) expect(input(`#signup input[name="${name}"]`).classList.contains("autofill")).toBe(true);
     expect(input('#signup input[name="email"]').classList.contains("autofill")).toBe(false);
-    expect(state.lookup_result).toEqual(FOUND);
+    expect(onboarding_state.lookup_result).toEqual(FOUND);
     expect(document.getElementById("lookup-status")?.classList.contains("fail")).toBe(false);
   });
 
@@ -212,7 +213,7 @@ describe("company lookup", () => {
     answers[0]!(json(200, { ...FOUND, legal_name: "Stale SAS", source: "Stale" }));
     await vi.advanceTimersByTimeAsync(50);
     expect(input('#signup input[name="legal_name"]').value).toBe("Latest SAS");
-    expect(state.lookup_result).toMatchObject({ legal_name: "Latest SAS" });
+    expect(onboarding_state.lookup_result).toMatchObject({ legal_name: "Latest SAS" });
     expect(text_of("#lookup-status")).toBe("Company found · Recherche d’entreprises");
   });
 
@@ -225,7 +226,7 @@ describe("company lookup", () => {
     show_auth_screen("signup");
     answer(json(200, FOUND));
     await vi.advanceTimersByTimeAsync(50);
-    expect(state.lookup_result).toBeNull();
+    expect(onboarding_state.lookup_result).toBeNull();
     expect(input('#signup input[name="legal_name"]').value).toBe("");
   });
 
@@ -241,7 +242,7 @@ describe("company lookup", () => {
     await vi.waitFor(() => expect(document.getElementById("lookup-status")?.classList.contains("fail")).toBe(true));
     expect(input('#signup input[name="country"]').value).toBe(country === "BE" ? "" : country);
     expect(text_of("#lookup-status")).toBe("No public company record matches this number in the selected country.");
-    expect(state.lookup_result).toBeNull();
+    expect(onboarding_state.lookup_result).toBeNull();
   });
 
   it("shows the lookup failure in the current language and clears the fail mark on the next key", async () => {
@@ -266,7 +267,7 @@ describe("company lookup", () => {
     expect(input("#company-number").value).toBe("");
     expect(text_of("#lookup-status")).toBe("Complete the fields below. Calvora will review your company manually.");
     expect(document.activeElement).toBe(input('#signup input[name="legal_name"]'));
-    expect(state.debounce_timer).toBeNull();
+    expect(onboarding_state.debounce_timer).toBeNull();
   });
 });
 
@@ -297,7 +298,7 @@ describe("submit registration", () => {
     submit("#signup");
     await vi.waitFor(() => expect(text_of("#auth-error")).toBe("Wait for the company lookup to finish."));
     expect(auth.sign_up).not.toHaveBeenCalled();
-    expect(state.pending_registration).toBeNull();
+    expect(onboarding_state.pending_registration).toBeNull();
   });
 
   it("proceeds when the searching number was emptied", async () => {
@@ -330,15 +331,15 @@ describe("submit registration", () => {
       password: "correct horse battery",
       options: { data: { reseller_registration: expected_request() } },
     });
-    expect(state.pending_registration).toEqual(expected_request());
-    expect(state.auth_screen).toBe("signup");
+    expect(onboarding_state.pending_registration).toEqual(expected_request());
+    expect(onboarding_state.auth_screen).toBe("signup");
     expect(service.calls).toEqual([]);
     expect(text_of(".auth-content p")).toMatch(/^Open the confirmation email, then return here to sign in\./);
     expect(document.querySelector(".auth-content svg[data-icon='mail']")).not.toBeNull();
     const back = document.querySelector<HTMLButtonElement>("#back-login")!;
     expect(back.classList.contains("full")).toBe(true);
     back.click();
-    expect(state.auth_screen).toBe("login");
+    expect(onboarding_state.auth_screen).toBe("login");
   });
 
   it("draws the sign-up form again, prefilled, when the language changes on the confirmation screen", async () => {
@@ -361,7 +362,7 @@ describe("submit registration", () => {
     expect(service.calls.map((call) => call.key)).toEqual(["POST /register", "GET /me", "GET /sales?page=0"]);
     expect(service.calls[0]?.body).toEqual(expected_request());
     expect(service.calls[0]?.headers["Authorization"]).toBe("Bearer access-token-1");
-    expect(state.pending_registration).toBeNull();
+    expect(onboarding_state.pending_registration).toBeNull();
   });
 
   it("posts /register directly for a signed-in account", async () => {
@@ -422,7 +423,7 @@ describe("submit registration", () => {
     fill_company("#signup");
     submit("#signup");
     await vi.waitFor(() => expect(text_of("#auth-error")).toBe("Pays ou e-mail de facturation invalide."));
-    expect(state.pending_registration).not.toBeNull();
+    expect(onboarding_state.pending_registration).not.toBeNull();
   });
 
   it("sends the form once however often it is submitted while running", async () => {
@@ -452,7 +453,7 @@ describe("language change on the sign-up form", () => {
   it("keeps every typed value, the tick and the company found", async () => {
     type("#company-number", "912345675");
     await vi.advanceTimersByTimeAsync(650);
-    await vi.waitFor(() => expect(state.lookup_result).not.toBeNull());
+    await vi.waitFor(() => expect(onboarding_state.lookup_result).not.toBeNull());
     fill_company("#signup", { contact_name: "Alex Martin", email: "billing@garage-nord.fr", phone: "+33 1" });
     type('#signup input[name="login_email"]', "owner@garage-nord.fr");
     type('#signup input[name="new_password"]', "correct horse battery");
@@ -466,7 +467,7 @@ describe("language change on the sign-up form", () => {
     expect(input('#signup input[name="login_email"]').value).toBe("owner@garage-nord.fr");
     expect(input('#signup input[name="new_password"]').value).toBe("correct horse battery");
     expect(input('#signup input[name="authorized"]').checked).toBe(true);
-    expect(state.lookup_result).toEqual(FOUND);
+    expect(onboarding_state.lookup_result).toEqual(FOUND);
     expect(text_of("#lookup-status")).toBe("Entreprise reconnue · Recherche d’entreprises");
     expect(service.calls_to("POST /company")).toHaveLength(1);
   });
@@ -475,7 +476,7 @@ describe("language change on the sign-up form", () => {
     type("#company-number", "912345675");
     choose_language("de");
     await vi.advanceTimersByTimeAsync(650);
-    await vi.waitFor(() => expect(state.lookup_result).not.toBeNull());
+    await vi.waitFor(() => expect(onboarding_state.lookup_result).not.toBeNull());
     expect(service.calls_to("POST /company").map((call) => call.body)).toEqual([{ number: "912345675" }]);
   });
 });

@@ -1,8 +1,9 @@
 // The test bundle of the brand-kit browser tests: the brand modules of the page, exposed on
 // window.__brand, and a hook that draws the workspace on the brand screen for a given member.
 // Never part of app.js: the tests bundle it next to the built page.
-import "../../../../page/brand/kit/screen";
-import { BRAND_DOCUMENTS } from "../../../../page/brand/artwork/documents";
+import { install_brand } from "../../../../page/brand/install";
+import { brand_state } from "../../../../page/brand/state";
+import { BRAND_DOCUMENTS } from "../../../../page/product/artwork/documents";
 import { build_brand_archive } from "../../../../page/brand/kit/archive";
 import { brand_content, LOGO_TABLE, logo_document } from "../../../../page/brand/kit/content";
 import { archive_name } from "../../../../page/brand/kit/names";
@@ -17,6 +18,8 @@ import { reset_state, state } from "../../../../page/core/state";
 import { render_workspace } from "../../../../page/core/workspace";
 import { apply_language } from "../../../../page/i18n/index";
 
+install_brand();
+
 const brand = {
   BRAND_DOCUMENTS, BADGE_THEMES, BANNER_FORMATS, LOGO_TABLE,
   brand_content, build_brand_archive, archive_name, canvas_to_png, crc32, build_zip, load_brand_fonts,
@@ -29,6 +32,7 @@ const brand = {
     render_workspace();
   },
   state,
+  brand_state,
 };
 
 (window as unknown as { __brand: typeof brand }).__brand = brand;

@@ -73,6 +73,7 @@ export async function startShell({ display, home, extra }) {
     session,
     window,
     screen,
+    driver,
     output: driver.output,
     // Closes the window as the user does and waits for the shell and its
     // WebKit processes to end by themselves: killing them early could lose

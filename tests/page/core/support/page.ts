@@ -1,4 +1,6 @@
-// Test support: the page skeleton of index.html, a fresh state, English, and a fake backend client.
+// Test support: the page skeleton of index.html, the features installed as main.ts installs them
+// (the brand kit and the update check are installed by their own tests), a fresh state, English,
+// and a fake backend client.
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import type { SupabaseClient } from "@supabase/supabase-js";
@@ -6,6 +8,10 @@ import { vi } from "vitest";
 import { set_current_language } from "../../../../page/i18n/index";
 import { use_backend } from "../../../../page/core/backend";
 import { reset_state } from "../../../../page/core/state";
+import { install_admin } from "../../../../page/admin/install";
+import { install_dashboard } from "../../../../page/dashboard/install";
+import { install_onboarding } from "../../../../page/onboarding/install";
+import { install_sales } from "../../../../page/sales/install";
 
 const INDEX_HTML = readFileSync(resolve(import.meta.dirname, "../../../../page/index.html"), "utf8");
 // Only the body: parsing the head would make happy-dom fetch the stylesheets.
@@ -17,6 +23,10 @@ export function mount_page(language = "en"): void {
   document.documentElement.lang = "en";
   document.documentElement.removeAttribute("dir");
   localStorage.clear();
+  install_onboarding();
+  install_dashboard();
+  install_sales();
+  install_admin();
   reset_state();
   set_current_language(language);
 }
