@@ -262,7 +262,7 @@ Response AuthService::logout(const Request& request) {
 
   // A token whose session has ended ends nothing more: without this, a copy of
   // a signed-out token could still sign the user out everywhere.
-  const auto caller = verify_bearer(request);
+  const auto caller = check_bearer(request).user;
   if (!caller) {
     // 401 lets the client clear its local session all the same.
     throw ApiError(ErrorKind::unauthorized, "invalid JWT: unable to parse or verify signature, token is expired or invalid",

@@ -79,7 +79,7 @@ void licence_step(SalesService& sales, const std::string& id) {
       if (password_hash.empty()) throw std::runtime_error("the customer account vanished while the activation ran");
       customer = context.accounts.create_user(c, sale["email"], password_hash, nlohmann::json::object(), true, false,
                                                std::nullopt).id;
-      context.accounts->mark_mailbox_unproven(c, *customer);
+      context.accounts.mark_mailbox_unproven(c, *customer);
       created = true;
     }
     const auto basis = http::read_json(extras->text("licence_basis"));
