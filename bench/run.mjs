@@ -41,7 +41,7 @@ if (wanted("update")) {
 }
 if (wanted("platform")) {
   // HTTP round trips beside nginx, and sign-in beside libsodium's own Argon2id rate.
-  execFileSync(process.execPath, ["tests/backend/platform_bench.mjs"], {
+  execFileSync(process.execPath, ["bench/backend/platform_bench.mjs"], {
     stdio: "inherit",
     env: { ...process.env, CALVORA_BACKEND_BIN: process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend") },
   });
@@ -69,8 +69,8 @@ if (wanted("live_desk")) {
 // The reseller service's figures: GET /me and GET /partners with 10,000 partners; POST /quote and
 // GET /sales with 100,000 sales, activations end to end; invoice render time per page; realtime fan-out.
 const backend_env = { ...process.env, CALVORA_BACKEND_BIN: process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend") };
-for (const [name, script] of [["reseller", "tests/backend/reseller_bench.mjs"], ["sales", "tests/backend/sales_bench.mjs"],
-  ["realtime", "tests/backend/realtime_bench.mjs"]]) {
+for (const [name, script] of [["reseller", "bench/backend/reseller_bench.mjs"], ["sales", "bench/backend/sales_bench.mjs"],
+  ["realtime", "bench/backend/realtime_bench.mjs"]]) {
   if (wanted(name)) execFileSync(process.execPath, [script], { stdio: "inherit", env: backend_env });
 }
-if (wanted("invoice")) execFileSync(join(build, "backend/backend_invoice_render_bench"), ["200"], { stdio: "inherit" });
+if (wanted("invoice")) execFileSync(join(build, "bench/backend_invoice_render_bench"), ["200"], { stdio: "inherit" });

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "backend/app/demo_data.h"
-#include "backend/app/platform.h"
+#include "backend/app/service_container.h"
+#include "backend/app/service_declarations.h"
 #include "backend/app/settings.h"
 #include "backend/db/database.h"
 #include "backend/http/access_log.h"
@@ -15,7 +16,7 @@
 #include "backend/http/server.h"
 #include "backend/realtime/realtime_feed.h"
 #include "backend/realtime/test_hooks.h"
-#include "backend/reseller/reseller_function.h"
+#include "backend/app/reseller_function.h"
 #include "backend/storage/object_path.h"
 
 namespace calvora::app {
@@ -75,30 +76,29 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
     auto settings = settings_with(command.data_dir, command.listen);
     http::set_access_log_enabled(settings.access_log);
     // Declared before the server so that it outlives the server's threads.
-    std::unique_ptr<Platform> platform;  // set before the first connection is accepted
+    std::unique_ptr<ServiceContainer> services;  // set before the first connection is accepted
     // Shared with the sessions; outlives the server, so sessions can unwatch as they end.
     std::shared_ptr<realtime::RealtimeFeed> feed;
     http::Server server(http::ServerOptions{settings.listen_host, settings.listen_port, settings.io_threads,
                                             settings.handler_threads},
-                        [&platform](const http::Request& request) { return platform->handle(request); });
+                        [&services](const http::Request& request) { return services->route(request); });
     // Bind first: a busy port fails before anything is written, and port 0
     // becomes the real port in the links the server sends.
     const auto port = server.bind();
     settings.listen_port = port;
-    platform = std::make_unique<Platform>(settings, executable);
-    platform->start_mail_delivery();
-    server.set_inline_filter([&platform](const http::Request& request) { return platform->runs_inline(request); });
-    server.set_outside_filter([&platform](const http::Request& request) { return platform->runs_outside(request); });
-    feed = realtime::RealtimeFeed::create(platform->changes(), platform->api_keys(),
-                                          [auth = &platform->auth()](std::string_view token) {
-                                            return auth->verify_access_token(token);
-                                          });
+    services = std::make_unique<ServiceContainer>(settings, executable);
+    services->start_mail_delivery();
+    server.set_body_limits(service_body_limits());
+    feed = realtime::RealtimeFeed::create(
+        services->changes(), services->api_keys(),
+        [auth = &services->auth()](std::string_view token) { return auth->verify_access_token(token); },
+        services->row_policy());
     server.add_websocket_upgrade(realtime::kRealtimeWebSocketPath, feed->upgrade_hook());
-    if (realtime::test_hooks_enabled()) {
+    if (settings.test_hooks) {
       std::fprintf(stderr, "calvora-backend: test hooks enabled (%s); never use this in production\n",
-                   realtime::kTestHooksVariable);
-      realtime::register_test_hooks(platform->functions().add(reseller::kResellerFunction), platform->database(),
-                                    platform->changes());
+                   kTestHooksVariable);
+      realtime::register_test_hooks(services->functions().add(kResellerFunction), services->database(),
+                                    services->changes());
     }
     server.start();
     const bool v6 = settings.listen_host.find(':') != std::string::npos;
@@ -121,8 +121,8 @@ int run_admin_create(const AdminCreateCommand& command, const std::filesystem::p
       return kExitUsage;
     }
     if (!password.empty() && password.back() == '\r') password.pop_back();
-    Platform platform(settings, executable);
-    const auto user = platform.auth().create_admin(command.email, password);
+    ServiceContainer services(settings, executable);
+    const auto user = services.auth().create_admin(command.email, password);
     std::printf("administrator %s (%s) is ready\n", user.email.c_str(), user.id.c_str());
     return kExitOk;
   });
@@ -144,8 +144,8 @@ int run_storage_put(const StoragePutCommand& command, const std::filesystem::pat
       report("no such file: " + command.file);
       return kExitFailure;
     }
-    Platform platform(settings, executable);
-    platform.buckets().put_file(command.bucket, command.path, command.file);
+    ServiceContainer services(settings, executable);
+    services.buckets().put_file(command.bucket, command.path, command.file);
     std::printf("published %s/%s\n", command.bucket.c_str(), command.path.c_str());
     return kExitOk;
   });
@@ -154,10 +154,10 @@ int run_storage_put(const StoragePutCommand& command, const std::filesystem::pat
 int run_demo(const DemoCommand& command, const std::filesystem::path& executable) {
   return guarded([&] {
     const auto settings = settings_with(command.data_dir, std::nullopt);
-    Platform platform(settings, executable);
+    ServiceContainer services(settings, executable);
     std::vector<DemoAccount> accounts;
     try {
-      accounts = fill_demo_data(platform);
+      accounts = fill_demo_data(services);
     } catch (const DemoRefused& refused) {
       report(refused.what());
       return kExitFailure;

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/http/json_reader.h"
 
 namespace calvora::app {
@@ -52,8 +52,8 @@ Secrets load_or_create_secrets(const fs::path& folder) {
   const auto file = folder / kSecretsFile;
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, kSecretFileMode);
   if (fd >= 0) {
-    const nlohmann::json fresh{{"jwt_secret", auth::random_hex(kJwtSecretBytes)},
-                               {"service_key", "sb_secret_" + auth::random_hex(kServiceKeyBytes)}};
+    const nlohmann::json fresh{{"jwt_secret", crypto::random_hex(kJwtSecretBytes)},
+                               {"service_key", "sb_secret_" + crypto::random_hex(kServiceKeyBytes)}};
     const auto text = fresh.dump(2) + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);

@@ -2,23 +2,22 @@
 
 #include <array>
 #include <chrono>
-#include <map>
+#include <optional>
 
 #include "backend/auth/account_store.h"
-#include "backend/auth/crypto.h"
 #include "backend/auth/password.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 #include "backend/product/product_accounts.h"
 #include "backend/reseller/catalog.h"
 #include "backend/reseller/members.h"
 #include "backend/reseller/notifications.h"
 #include "backend/reseller/reseller_context.h"
-#include "backend/sales/activation_steps.h"
 #include "backend/sales/invoice_issue.h"
 #include "backend/sales/pricing.h"
+#include "backend/sales/proofs.h"
 #include "backend/sales/sale_record.h"
 #include "backend/sales/sale_writes.h"
-#include "backend/sales/sales_totals.h"
 
 namespace calvora::app {
 
@@ -34,19 +33,6 @@ constexpr std::chrono::minutes kActivationDelay{2};
 constexpr const char* kDemoDomain = "@demo.calvora.local";
 
 constexpr db::Query kCountAccounts{"demo_count_accounts", "SELECT COUNT(*) AS n FROM auth_users"};
-constexpr db::Query kInsertProof{"demo_insert_proof",
-                                 "INSERT INTO cv_reseller_proofs (id, reseller_id, digest, content_type, size,"
-                                 " object_path, sale_id, created_at) VALUES (?1, ?2, ?3, 'application/pdf', ?4, ?5,"
-                                 " ?6, ?7)"};
-// The activation records a sale as of now; the demo's sales are dated over the past months.
-constexpr db::Query kDemoSaleState{
-    "demo_sale_state",
-    "UPDATE cv_reseller_sales SET created_at = ?2, accepted_at = ?2, updated_at = ?3, step = ?4, status = ?5,"
-    " payment_status = ?6, invoice_no = ?7, invoice_object = ?8, activated_at = ?9, last_error = ?10,"
-    " invoice_date = CASE WHEN ?7 IS NULL THEN NULL ELSE substr(?9, 1, 10) END WHERE id = ?1"};
-constexpr db::Query kInvoiceSequence{"demo_invoice_sequence",
-                                     "INSERT INTO cv_invoice_sequences (year, last_number) VALUES (?1, ?2)"
-                                     " ON CONFLICT (year) DO UPDATE SET last_number = MAX(last_number, ?2)"};
 
 struct DemoCustomer {
   const char* first_name;
@@ -85,7 +71,7 @@ constexpr std::array<SaleShape, kDemoSales> kShapes{{{true, sales::kPaymentProof
                                                     {false, sales::kPaymentReceived, 0, "renewal"},
                                                     {false, sales::kPaymentReceived, 1, "new"}}};
 
-std::string generated_password() { return auth::base64url_encode(auth::random_bytes(kPasswordBytes)); }
+std::string generated_password() { return crypto::base64url_encode(crypto::random_bytes(kPasswordBytes)); }
 
 nlohmann::json active_profile() {
   return {{"legal_name", "Atelier Moteur Démo SAS"}, {"trade_name", "Atelier Moteur"},
@@ -148,10 +134,10 @@ struct DemoSale {
   std::string proof_id;
   std::string proof_path;
   std::string receipt;
-  std::string invoice_object;
   sales::Pricing pricing;
   std::string last_error;
-  std::string updated_at;
+  Clock::time_point created;
+  std::optional<Clock::time_point> activated;  // none: still processing
 };
 
 // Sale i was recorded about i weeks ago, so the sales spread over three months.
@@ -159,8 +145,7 @@ Clock::time_point recorded_at(Clock::time_point now, std::size_t index) {
   return now - kSaleSpacing * static_cast<int>(index) - std::chrono::hours(3 * index + 1);
 }
 
-DemoSale demo_sale(const reseller::ResellerContext& context, std::size_t index, std::int64_t number,
-                   Clock::time_point now) {
+DemoSale demo_sale(const reseller::ResellerContext& context, std::size_t index, Clock::time_point now) {
   const auto& shape = kShapes[index];
   const auto created = recorded_at(now, index);
   const auto created_text = db::time_text(created);
@@ -180,11 +165,11 @@ DemoSale demo_sale(const reseller::ResellerContext& context, std::size_t index, 
   DemoSale sale;
   sale.pricing = sales::price_sale(public_price, {reseller::kDefaultDiscountBps, reseller::kDefaultCommissionBps,
                                                   sales::kTaxFranceVat, 0});
-  sale.proof_id = auth::random_uuid();
+  sale.proof_id = crypto::random_uuid();
   sale.receipt = demo_receipt(index);
-  sale.updated_at = created_text;
+  sale.created = created;
 
-  const auto id = auth::random_uuid();
+  const auto id = crypto::random_uuid();
   nlohmann::json record{
       {"id", id},
       {"first_name", customer.first_name},
@@ -194,7 +179,6 @@ DemoSale demo_sale(const reseller::ResellerContext& context, std::size_t index, 
       {"kind", kind},
       {"status", shape.processing ? sales::kSaleProcessing : sales::kSaleActive},
       {"payment_status", shape.payment_status},
-      {"invoice_no", ""},
       {"pricing", sales::pricing_json(sale.pricing)},
       {"accepted_at", created_text},
       {"company_snapshot", active_profile()},
@@ -209,28 +193,29 @@ DemoSale demo_sale(const reseller::ResellerContext& context, std::size_t index, 
     if (index == 0) sale.last_error = "Unable to create the customer account. Retry this activation from Sales.";
   } else {
     const auto activated = created + kActivationDelay;
-    record["activated_at"] = db::time_text(activated);
-    record["invoice_no"] = sales::invoice_number(std::stoi(db::time_text(activated).substr(0, 4)), number);
     record["license_payload"] = {{"expiresAt", db::time_text(activated + kLicenceLength)}};
-    sale.updated_at = db::time_text(activated);
+    sale.activated = activated;
   }
   sale.record = std::move(record);
   return sale;
 }
 
-// Recorded through the activation's own insert (which counts it as recorded and open), then
-// brought to its state the way the activation's last step and the payment review count it.
-void write_sale(db::Connection& c, realtime::ChangeBus& changes, const DemoSale& sale) {
+// Written move by move through the sales' own writes, as the activation and
+// the payment review write them, only dated in the past: recorded, then for an
+// active sale licensed (no customer account), numbered, invoiced, finished
+// and its transfer reviewed.
+void write_sale(db::Connection& c, reseller::ResellerContext& context, const DemoSale& sale) {
+  auto& changes = context.changes;
   const auto& r = sale.record;
   const auto id = r["id"].get<std::string>();
   const auto reseller_id = r["reseller_id"].get<std::string>();
-  c.execute(kInsertProof, {sale.proof_id, reseller_id, auth::sha256_hex(sale.receipt),
-                           static_cast<std::int64_t>(sale.receipt.size()), sale.proof_path, id,
-                           r["created_at"].get<std::string>()});
+  const auto created = db::time_text(sale.created);
+  sales::insert_proof(c, {sale.proof_id, reseller_id, crypto::sha256_hex(sale.receipt), "application/pdf",
+                          static_cast<std::int64_t>(sale.receipt.size()), sale.proof_path, created});
   sales::NewSale recorded;
   recorded.id = id;
   recorded.reseller_id = reseller_id;
-  recorded.request_digest = auth::sha256_hex(id);
+  recorded.request_digest = crypto::sha256_hex(id);
   recorded.first_name = r["first_name"];
   recorded.last_name = r["last_name"];
   recorded.email = r["email"];
@@ -251,34 +236,28 @@ void write_sale(db::Connection& c, realtime::ChangeBus& changes, const DemoSale&
   recorded.terms_version = reseller::default_declaration().value("version", "");
   recorded.language = "en";
   recorded.proof_id = sale.proof_id;
-  sales::insert_sale(c, changes, recorded);
-
-  const bool active = r["status"] == sales::kSaleActive;
-  const auto invoice_no = r["invoice_no"].get<std::string>();
-  auto nullable = [](const std::string& text) { return text.empty() ? db::Value() : db::Value(text); };
-  c.execute(kDemoSaleState, {id, r["created_at"].get<std::string>(), sale.updated_at,
-                             std::string(active ? sales::kStepDone : sales::kStepRecorded), r["status"].get<std::string>(),
-                             r["payment_status"].get<std::string>(), nullable(invoice_no), nullable(sale.invoice_object),
-                             nullable(r.value("activated_at", "")), nullable(sale.last_error)});
-  if (!active) return;
-  sales::SalesTotals delta;
-  delta.active = 1;
-  delta.public_cents = sale.pricing.public_cents;
-  delta.public_excl_vat_cents = sale.pricing.public_excl_vat_cents;
-  delta.net_cents = sale.pricing.net_cents;
-  delta.total_cents = sale.pricing.total_cents;
-  delta.unreconciled = 1;
-  if (r["payment_status"] == sales::kPaymentReceived) {
-    delta.unreconciled = 0;
-    delta.open_cents = -sale.pricing.total_cents;
+  sales::insert_sale(c, changes, recorded, created);
+  sales::attach_proof(c, sale.proof_id, id);
+  if (!sale.activated) {
+    if (!sale.last_error.empty()) sales::record_step_error(c, changes, id, sale.last_error, created);
+    return;
   }
-  sales::add_to_totals(c, reseller_id, delta);
+  const auto activated = db::time_text(*sale.activated);
+  sales::set_sale_licensed(c, changes, id, std::nullopt, std::nullopt, activated);
+  sales::number_sale(c, changes, id, *sale.activated);
+  const auto invoice = sales::store_sale_invoice(context, *sales::invoice_record(c, id));
+  sales::set_sale_invoiced(c, changes, id, invoice, activated);
+  sales::finish_sale(c, changes, id, std::nullopt, activated);
+  const auto payment = r["payment_status"].get<std::string>();
+  if (const auto facts = sales::payment_facts(c, id)) {
+    sales::change_payment_status(c, changes, id, *facts, payment, activated);
+  }
 }
 
 }  // namespace
 
-std::vector<DemoAccount> fill_demo_data(Platform& platform) {
-  if (platform.database().query_one(kCountAccounts)->integer("n") > 0) {
+std::vector<DemoAccount> fill_demo_data(ServiceContainer& services) {
+  if (services.database().query_one(kCountAccounts)->integer("n") > 0) {
     throw DemoRefused("the data folder already holds accounts; demo data goes only into an empty data folder");
   }
   const auto now = Clock::now();
@@ -291,27 +270,14 @@ std::vector<DemoAccount> fill_demo_data(Platform& platform) {
   std::vector<std::string> hashes;
   for (const auto& account : accounts) hashes.push_back(auth::hash_password(account.password));
 
-  reseller::ResellerContext context(platform.database(), platform.outbox(), platform.changes(),
-                                    platform.settings().reseller, platform.settings().effective_site_url());
-  context.buckets = &platform.buckets();
-  if (platform.settings().environment) context.environment = platform.settings().environment;
+  auto& context = services.reseller();
 
-  // Invoices are drawn before anything is written, so that no active sale is
-  // ever without its PDF; numbers follow time, gap-free within each year.
-  std::map<std::string, std::int64_t> last_number_of_year;
+  // Oldest first, so that invoice numbers follow time within each year.
   std::vector<DemoSale> sales_made;
-  for (std::size_t i = kDemoSales; i-- > 0;) {
-    std::int64_t number = 0;
-    if (!kShapes[i].processing) {
-      number = ++last_number_of_year[db::time_text(recorded_at(now, i) + kActivationDelay).substr(0, 4)];
-    }
-    auto sale = demo_sale(context, i, number, now);
-    if (number > 0) sale.invoice_object = sales::store_sale_invoice(context, sale.record);
-    sales_made.push_back(std::move(sale));
-  }
+  for (std::size_t i = kDemoSales; i-- > 0;) sales_made.push_back(demo_sale(context, i, now));
 
-  auth::AccountStore store(platform.database());
-  platform.database().transaction([&](db::Connection& c) {
+  auth::AccountStore store(services.database());
+  services.database().transaction([&](db::Connection& c) {
     const auto metadata = nlohmann::json::object();
     store.create_user(c, accounts[0].email, hashes[0], metadata, true, true, std::nullopt);
     const auto active_id = store.create_user(c, accounts[1].email, hashes[1], metadata, true, false, std::nullopt).id;
@@ -319,22 +285,15 @@ std::vector<DemoAccount> fill_demo_data(Platform& platform) {
     reseller::insert_member(c, demo_member(active_id, reseller::kStatusActive, active_profile(), "france_vat", now_text));
     reseller::insert_member(c, demo_member(pending_id, reseller::kStatusPending, pending_profile(), std::nullopt, now_text));
     product::open_demo(c, active_id, now);
-    reseller::record_notification(c, platform.changes(), reseller::kKindRegistration,
+    reseller::record_notification(c, services.changes(), reseller::kKindRegistration,
                                   {{"company", pending_profile()["legal_name"]}, {"email", accounts[2].email}});
+    // The invoices are stored inside the transaction: an active sale never commits without its PDF.
     for (auto& sale : sales_made) {
       sale.record["reseller_id"] = active_id;
       sale.proof_path = "proofs/" + active_id + "/" + sale.proof_id + ".pdf";
-      platform.buckets().put(storage::kRecordsBucket, sale.proof_path, sale.receipt);
-      write_sale(c, platform.changes(), sale);
-      if (sale.record["status"] == sales::kSaleActive) {
-        reseller::record_notification(c, platform.changes(), reseller::kKindActivation,
-                                      {{"company", active_profile()["legal_name"]},
-                                       {"email", sale.record["email"]},
-                                       {"invoice", sale.record["invoice_no"]},
-                                       {"plan", sale.record["plan"]}});
-      }
+      services.buckets().put(storage::kRecordsBucket, sale.proof_path, sale.receipt);
+      write_sale(c, context, sale);
     }
-    for (const auto& [year, last] : last_number_of_year) c.execute(kInvoiceSequence, {std::stoll(year), last});
   });
   return accounts;
 }

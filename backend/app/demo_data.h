@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/app/platform.h"
+#include "backend/app/service_container.h"
 
 namespace calvora::app {
 
@@ -27,6 +27,6 @@ class DemoRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::vector<DemoAccount> fill_demo_data(Platform& platform);
+std::vector<DemoAccount> fill_demo_data(ServiceContainer& services);
 
 }  // namespace calvora::app

@@ -3,7 +3,7 @@
 #include "backend/http/content_types.h"
 #include "backend/reseller/password_reset.h"
 #include "backend/storage/object_path.h"
-#include "shell/assets/security_policy.h"
+#include "page_policy/content_security_policy.h"
 
 namespace calvora::app {
 
@@ -14,7 +14,7 @@ std::string page_security_policy(const std::string& site_url) {
   const auto authority = site_url.substr(site_url.find("://") + 3);
   const std::string http_origin = (secure ? "https://" : "http://") + authority;
   const std::string ws_origin = (secure ? "wss://" : "ws://") + authority;
-  return assets::security_policy_with_connect_sources("'self' " + http_origin + " " + ws_origin);
+  return page_policy::security_policy_with_connect_sources("'self' " + http_origin + " " + ws_origin);
 }
 
 std::optional<fs::path> find_page_dir(const std::optional<fs::path>& configured, const fs::path& executable) {

@@ -108,6 +108,7 @@ Settings settings_from(const Environment& env) {
   if (auto n = env("CALVORA_IO_THREADS")) settings.io_threads = std::max<int>(1, static_cast<int>(parse_count("CALVORA_IO_THREADS", *n)));
   if (auto n = env("CALVORA_HANDLER_THREADS")) settings.handler_threads = static_cast<int>(parse_count("CALVORA_HANDLER_THREADS", *n));
   if (auto log = env("CALVORA_ACCESS_LOG")) settings.access_log = parse_bool("CALVORA_ACCESS_LOG", *log);
+  settings.test_hooks = env(kTestHooksVariable) == "1";
   return settings;
 }
 

@@ -18,6 +18,8 @@ namespace calvora::app {
 constexpr const char* kDevelopmentPublishableKey = "sb_publishable_calvoraLocalDevelopmentKey00001";
 constexpr std::size_t kPublishableKeyLength = 46;
 constexpr const char* kDefaultListen = "127.0.0.1:54321";
+// Set to 1 by the tests only: diagnostic routes and fault injection.
+constexpr const char* kTestHooksVariable = "CALVORA_TEST_HOOKS";
 
 struct Settings {
   std::filesystem::path data_dir;
@@ -36,6 +38,8 @@ struct Settings {
   reseller::ResellerSettings reseller;  // CALVORA_TEAM_EMAIL, CALVORA_REGISTRATIONS_PAUSED, catalogue, declaration
   // The environment itself, for modules that read their own settings (registries, sales).
   std::function<std::optional<std::string>(const char* name)> environment;
+  // CALVORA_TEST_HOOKS=1: the publish route of the realtime tests and the activation's fault steps.
+  bool test_hooks = false;
 
   std::string effective_site_url() const;
 };

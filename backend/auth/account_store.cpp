@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "backend/auth/auth_queries.h"
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 
 namespace calvora::auth {
@@ -24,8 +24,8 @@ std::optional<UserRecord> first_user(std::vector<db::Row> rows) {
 }
 
 std::string issue_refresh_token(db::Connection& c, const std::string& session_id) {
-  const auto token = random_hex(kRefreshTokenBytes);
-  c.execute(q::kInsertRefreshToken, {sha256_hex(token), session_id, db::now_text()});
+  const auto token = crypto::random_hex(kRefreshTokenBytes);
+  c.execute(q::kInsertRefreshToken, {crypto::sha256_hex(token), session_id, db::now_text()});
   return token;
 }
 
@@ -43,9 +43,9 @@ UserRecord AccountStore::create_user(db::Connection& c, const std::string& email
                                      const nlohmann::json& metadata, bool confirmed, bool is_admin,
                                      const std::optional<std::string>& confirmation_token) {
   const auto now = db::now_text();
-  const auto id = random_uuid();
+  const auto id = crypto::random_uuid();
   const std::optional<std::string> token_hash =
-      confirmation_token ? std::optional(sha256_hex(*confirmation_token)) : std::nullopt;
+      confirmation_token ? std::optional(crypto::sha256_hex(*confirmation_token)) : std::nullopt;
   c.execute(q::kInsertUser, {id, email, password_hash, std::int64_t{is_admin ? 1 : 0}, metadata.dump(),
                              confirmed ? db::Value(now) : db::Value(std::monostate{}), optional_value(token_hash),
                              confirmation_token ? db::Value(now) : db::Value(std::monostate{}), now});
@@ -54,7 +54,7 @@ UserRecord AccountStore::create_user(db::Connection& c, const std::string& email
 
 void AccountStore::renew_confirmation(db::Connection& c, const std::string& user_id,
                                       const std::string& confirmation_token) {
-  c.execute(q::kRenewConfirmation, {user_id, sha256_hex(confirmation_token), db::now_text()});
+  c.execute(q::kRenewConfirmation, {user_id, crypto::sha256_hex(confirmation_token), db::now_text()});
 }
 
 void AccountStore::mark_mailbox_unproven(db::Connection& c, const std::string& user_id) {
@@ -64,7 +64,7 @@ void AccountStore::mark_mailbox_unproven(db::Connection& c, const std::string& u
 bool AccountStore::renew_mailbox_proof(db::Connection& c, const std::string& user_id,
                                        const std::string& confirmation_token, std::chrono::seconds interval) {
   const auto now = std::chrono::system_clock::now();
-  return c.execute(q::kRenewMailboxProof, {user_id, sha256_hex(confirmation_token), db::time_text(now),
+  return c.execute(q::kRenewMailboxProof, {user_id, crypto::sha256_hex(confirmation_token), db::time_text(now),
                                            db::time_text(now - interval)}) > 0;
 }
 
@@ -75,7 +75,7 @@ void AccountStore::make_admin(db::Connection& c, const std::string& user_id, con
 std::optional<UserRecord> AccountStore::confirm(const std::string& token, std::int64_t max_age_seconds) {
   std::optional<UserRecord> confirmed;
   database_.transaction([&](db::Connection& c) {
-    auto user = first_user(c.query(q::kUserByConfirmation, {sha256_hex(token)}));
+    auto user = first_user(c.query(q::kUserByConfirmation, {crypto::sha256_hex(token)}));
     if (!user || !user->confirmation_sent_at) return;
     const auto cutoff = db::time_text(std::chrono::system_clock::now() - std::chrono::seconds(max_age_seconds));
     if (*user->confirmation_sent_at < cutoff) return;  // ISO texts sort as times
@@ -87,7 +87,7 @@ std::optional<UserRecord> AccountStore::confirm(const std::string& token, std::i
 
 NewSession AccountStore::start_session(db::Connection& c, const std::string& user_id) {
   NewSession session;
-  session.session_id = random_uuid();
+  session.session_id = crypto::random_uuid();
   c.execute(q::kInsertSession, {session.session_id, user_id, db::now_text()});
   session.refresh_token = issue_refresh_token(c, session.session_id);
   return session;
@@ -104,7 +104,7 @@ AccountStore::AccountStore(db::Database& database) : database_(database) {
 AccountStore::Refreshed AccountStore::refresh(const std::string& refresh_token) {
   Refreshed result;
   database_.transaction([&](db::Connection& c) {
-    const auto hash = sha256_hex(refresh_token);
+    const auto hash = crypto::sha256_hex(refresh_token);
     const auto state = c.query_one(q::kRefreshTokenState, {hash});
     if (!state || !state->is_null("revoked_at")) return;
     const auto session_id = state->text("session_id");

@@ -1,6 +1,6 @@
 #include "backend/auth/api_keys.h"
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 
 namespace calvora::auth {
 
@@ -9,8 +9,8 @@ ApiKeys::ApiKeys(std::string publishable, std::string service)
 
 KeyKind ApiKeys::classify(std::string_view key) const {
   if (key.empty()) return KeyKind::missing;
-  if (constant_time_equal(key, service_)) return KeyKind::service;
-  if (constant_time_equal(key, publishable_)) return KeyKind::publishable;
+  if (crypto::constant_time_equal(key, service_)) return KeyKind::service;
+  if (crypto::constant_time_equal(key, publishable_)) return KeyKind::publishable;
   return KeyKind::invalid;
 }
 

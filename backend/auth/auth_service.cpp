@@ -2,7 +2,7 @@
 
 #include "backend/auth/auth_errors.h"
 #include "backend/auth/confirmation.h"
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/auth/email_address.h"
 #include "backend/auth/password.h"
 #include "backend/db/timestamps.h"
@@ -105,17 +105,16 @@ std::optional<VerifiedUser> AuthService::verify_access_token(std::string_view to
   return user;
 }
 
-std::optional<VerifiedUser> AuthService::verify_bearer(const Request& request) const {
-  return verify_access_token(bearer_token(request));
-}
-
-bool AuthService::bearer_expired(const Request& request) const {
+BearerCheck AuthService::check_bearer(const Request& request) const {
   const auto token = bearer_token(request);
-  if (token.empty()) return false;
+  if (token.empty()) return {};
   const auto now = db::now_unix_seconds();
-  if (tokens_.expired(token, now)) return true;
-  const auto user = tokens_.verify(token, now);
-  return user && accounts_.session_revoked(user->session_id);
+  if (auto user = tokens_.verify(token, now)) {
+    if (accounts_.session_revoked(user->session_id)) return BearerCheck::expired_token();
+    return BearerCheck(std::move(user));
+  }
+  if (tokens_.expired(token, now)) return BearerCheck::expired_token();
+  return {};
 }
 
 void AuthService::check_rate(RateLimiter& per_address, RateLimiter& per_client, const std::string& email,
@@ -159,7 +158,7 @@ Response AuthService::sign_up(const Request& request) {
 
   // Hash before taking the database: Argon2id is deliberately slow.
   const auto password_hash = hash_password(password);
-  const auto token = random_hex(kConfirmationTokenBytes);
+  const auto token = crypto::random_hex(kConfirmationTokenBytes);
   std::optional<Response> reply;
   std::optional<UserRecord> created;
   std::optional<NewSession> session;
@@ -263,7 +262,7 @@ Response AuthService::logout(const Request& request) {
 
   // A token whose session has ended ends nothing more: without this, a copy of
   // a signed-out token could still sign the user out everywhere.
-  const auto caller = verify_bearer(request);
+  const auto caller = check_bearer(request).user;
   if (!caller) {
     // 401 lets the client clear its local session all the same.
     throw ApiError(ErrorKind::unauthorized, "invalid JWT: unable to parse or verify signature, token is expired or invalid",

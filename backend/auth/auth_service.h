@@ -32,11 +32,10 @@ class AuthService {
   // path: what follows "/auth/v1", e.g. "/token".
   http::Response handle(const http::Request& request, std::string_view path);
 
-  // The caller behind a bearer access token: signature, expiry, audience and
-  // role, and a session that has not ended (signed out or revoked).
-  std::optional<VerifiedUser> verify_bearer(const http::Request& request) const;
-  // A bearer token this server signed that is past its expiry or whose session has ended.
-  bool bearer_expired(const http::Request& request) const;
+  // The caller behind a bearer access token: a user (signature, expiry,
+  // audience, role and a session that has not ended), a token this server
+  // signed that has expired or whose session ended, or none.
+  BearerCheck check_bearer(const http::Request& request) const;
   // The same checks for a token that arrives outside a header (realtime joins).
   std::optional<VerifiedUser> verify_access_token(std::string_view token) const;
 

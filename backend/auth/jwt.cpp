@@ -1,6 +1,6 @@
 #include "backend/auth/jwt.h"
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/http/json_reader.h"
 
 namespace calvora::auth {
@@ -22,9 +22,9 @@ bool audience_matches(const nlohmann::json& aud, const std::string& wanted) {
 }  // namespace
 
 std::string sign_jwt(const nlohmann::json& claims, std::string_view secret) {
-  static const std::string kHeader = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
-  std::string token = kHeader + "." + base64url_encode(claims.dump());
-  token += "." + base64url_encode(hmac_sha256(secret, token));
+  static const std::string kHeader = crypto::base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
+  std::string token = kHeader + "." + crypto::base64url_encode(claims.dump());
+  token += "." + crypto::base64url_encode(crypto::hmac_sha256(secret, token));
   return token;
 }
 
@@ -35,9 +35,9 @@ JwtResult verify_jwt(std::string_view token, std::string_view secret, const JwtC
   if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) {
     return failed(JwtFailure::malformed);
   }
-  const auto header_text = base64url_decode(token.substr(0, first));
-  const auto payload_text = base64url_decode(token.substr(first + 1, second - first - 1));
-  const auto signature = base64url_decode(token.substr(second + 1));
+  const auto header_text = crypto::base64url_decode(token.substr(0, first));
+  const auto payload_text = crypto::base64url_decode(token.substr(first + 1, second - first - 1));
+  const auto signature = crypto::base64url_decode(token.substr(second + 1));
   if (!header_text || !payload_text || !signature) return failed(JwtFailure::malformed);
 
   const auto header = http::read_json(*header_text);
@@ -46,7 +46,7 @@ JwtResult verify_jwt(std::string_view token, std::string_view secret, const JwtC
   if (alg == header.end() || !alg->is_string() || alg->get<std::string>() != "HS256") {
     return failed(JwtFailure::wrong_algorithm);
   }
-  if (!constant_time_equal(*signature, hmac_sha256(secret, token.substr(0, second)))) {
+  if (!crypto::constant_time_equal(*signature, crypto::hmac_sha256(secret, token.substr(0, second)))) {
     return failed(JwtFailure::bad_signature);
   }
   auto claims = http::read_json(*payload_text);

@@ -5,7 +5,7 @@
 
 #include <sodium.h>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 
 namespace calvora::auth {
 
@@ -45,7 +45,7 @@ bool verify_password(std::string_view stored_hash, std::string_view password) {
 }
 
 const std::string& decoy_password_hash() {
-  static const std::string decoy = hash_password(random_hex(16));
+  static const std::string decoy = hash_password(crypto::random_hex(16));
   return decoy;
 }
 

@@ -1,6 +1,6 @@
 #include "backend/auth/user_record.h"
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/json_reader.h"
 
@@ -72,7 +72,7 @@ nlohmann::json user_json(const UserRecord& user) {
 nlohmann::json obfuscated_user_json(const std::string& email, const nlohmann::json& metadata) {
   const auto now = db::now_text();
   UserRecord fake;
-  fake.id = random_uuid();
+  fake.id = crypto::random_uuid();
   fake.email = email;
   fake.user_metadata = metadata;
   fake.confirmation_sent_at = now;

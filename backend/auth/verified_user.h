@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace calvora::auth {
@@ -12,6 +13,27 @@ struct VerifiedUser {
   std::string session_id;
   bool is_admin = false;  // app_metadata.calvora_role == "administrator"
   std::int64_t expires_at = 0;
+};
+
+// What a request's bearer token says about its caller, decided in one pass.
+struct BearerCheck {
+  enum class State {
+    none,     // no token, or one this server did not sign for a user
+    user,     // genuine, in date, its session live
+    expired,  // genuine, but past its expiry or its session ended
+  };
+  State state = State::none;
+  std::optional<VerifiedUser> user;  // State::user only
+
+  BearerCheck() = default;
+  // A caller known or not; what verifiers without expiry (unit tests) answer.
+  BearerCheck(std::optional<VerifiedUser> verified)
+      : state(verified ? State::user : State::none), user(std::move(verified)) {}
+  static BearerCheck expired_token() {
+    BearerCheck check;
+    check.state = State::expired;
+    return check;
+  }
 };
 
 }  // namespace calvora::auth

@@ -58,26 +58,14 @@ http::Response function_error(int status, const std::string& message) {
   return http::Response::json(status, {{"error", message}});
 }
 
-void FunctionService::route(std::string method, std::string_view pattern, FunctionHandler handler, RouteCost cost) {
-  router_.add(std::move(method), pattern, Entry{std::move(handler), cost});
+void FunctionService::route(std::string method, std::string_view pattern, FunctionHandler handler,
+                            http::Placement placement) {
+  router_.add(std::move(method), pattern, Entry{std::move(handler), placement});
 }
 
-bool FunctionService::costs(std::string_view method, std::string_view route, RouteCost cost) const {
-  const auto found = router_.find(method, route);
-  return found.handler && found.handler->cost == cost;
-}
+namespace {
 
-bool FunctionService::is_light(std::string_view method, std::string_view route) const {
-  return costs(method, route, RouteCost::light);
-}
-
-bool FunctionService::is_outside(std::string_view method, std::string_view route) const {
-  return costs(method, route, RouteCost::outside);
-}
-
-http::Response FunctionService::handle(const FunctionRequest& request) const {
-  const auto found = router_.find(request.method, request.route);
-  if (!found.handler) return function_error(404, kRouteNotFound);
+http::Response run_route(const FunctionRequest& request, const FunctionService::Found& found) {
   try {
     return found.handler->handler(request, found.match);
   } catch (const http::ApiError& error) {
@@ -92,17 +80,6 @@ http::Response FunctionService::handle(const FunctionRequest& request) const {
   }
 }
 
-FunctionRegistry::FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify, ExpiryCheck expired)
-    : keys_(keys), verify_(std::move(verify)), expired_(std::move(expired)) {}
-
-FunctionService& FunctionRegistry::add(const std::string& name) {
-  auto& slot = functions_[name];
-  if (!slot) slot = std::make_unique<FunctionService>();
-  return *slot;
-}
-
-namespace {
-
 std::pair<std::string_view, std::string> split_function_path(std::string_view path) {
   if (path.starts_with('/')) path.remove_prefix(1);
   const auto slash = path.find('/');
@@ -111,41 +88,46 @@ std::pair<std::string_view, std::string> split_function_path(std::string_view pa
 
 }  // namespace
 
-bool FunctionRegistry::costs(const http::Request& request, std::string_view path, RouteCost cost) const {
-  const auto [name, route] = split_function_path(path);
-  const auto function = functions_.find(name);
-  if (function == functions_.end()) return false;
-  return cost == RouteCost::light ? function->second->is_light(request.method, route)
-                                  : function->second->is_outside(request.method, route);
+FunctionRegistry::FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify)
+    : keys_(keys), verify_(std::move(verify)) {}
+
+FunctionService& FunctionRegistry::add(const std::string& name) {
+  auto& slot = functions_[name];
+  if (!slot) slot = std::make_unique<FunctionService>();
+  return *slot;
 }
 
-bool FunctionRegistry::is_light(const http::Request& request, std::string_view path) const {
-  return costs(request, path, RouteCost::light);
-}
-
-bool FunctionRegistry::is_outside(const http::Request& request, std::string_view path) const {
-  return costs(request, path, RouteCost::outside);
-}
-
-http::Response FunctionRegistry::handle(const http::Request& request, std::string_view path) const {
-  const auto key = keys_.of_request(request);
-  if (key == auth::KeyKind::missing || key == auth::KeyKind::invalid) return function_error(401, kUnauthorized);
-
+ResolvedCall FunctionRegistry::resolve(const http::Request& request, std::string_view path) const {
+  ResolvedCall call;
   auto [name, route] = split_function_path(path);
   const auto function = functions_.find(name);
-  if (function == functions_.end()) return function_error(404, kRouteNotFound);
+  call.route = std::move(route);
+  if (function == functions_.end()) return call;
+  call.function_known = true;
+  call.found = function->second->find(request.method, call.route);
+  return call;
+}
+
+http::Response FunctionRegistry::handle(const http::Request& request, const ResolvedCall& call) const {
+  const auto key = keys_.of_request(request);
+  if (key == auth::KeyKind::missing || key == auth::KeyKind::invalid) return function_error(401, kUnauthorized);
+  if (!call.function_known) return function_error(404, kRouteNotFound);
 
   FunctionRequest parsed;
   parsed.method = request.method;
-  parsed.route = std::move(route);
+  parsed.route = call.route;
   parsed.query = http::parse_query(request.query);
   parsed.headers = &request.headers;
   parsed.client_address = request.client_address;
   if (!parse_body(request, parsed)) return function_error(400, kRequestFailed);
   parsed.service_caller = keys_.is_service_bearer(request);
-  if (!parsed.service_caller) parsed.user = verify_(request);
-  parsed.session_expired = !parsed.service_caller && !parsed.user && expired_ && expired_(request);
-  return function->second->handle(parsed);
+  if (!parsed.service_caller) {
+    auto caller = verify_(request);
+    parsed.user = std::move(caller.user);
+    parsed.session_expired = caller.state == auth::BearerCheck::State::expired;
+  }
+  if (!call.found.handler) return function_error(404, kRouteNotFound);
+  return run_route(parsed, call.found);
 }
 
 }  // namespace calvora::functions

@@ -12,6 +12,8 @@
 
 #include "backend/auth/api_keys.h"
 #include "backend/functions/function_request.h"
+#include "backend/http/placement.h"
+#include "backend/http/router.h"
 
 namespace calvora::functions {
 
@@ -21,52 +23,54 @@ inline constexpr const char* kRequestFailed = "The request could not be complete
 inline constexpr const char* kSignInRequired = "Sign in to your reseller account.";
 inline constexpr const char* kSessionExpired = "Your session expired. Please sign in again.";
 
-// Where a route's handler runs: on the handler pool (the default, for
-// anything that touches the database or the disk), inline on the
-// connection's I/O thread for work that takes microseconds, or on the pool
-// for outside calls, whose seconds of waiting must not hold the handler pool.
-enum class RouteCost { pooled, light, outside };
-
-// One function's route table.
+// One function's route table. A route runs on the handler pool unless it
+// says otherwise (see http::Placement).
 class FunctionService {
  public:
   void route(std::string method, std::string_view pattern, FunctionHandler handler,
-             RouteCost cost = RouteCost::pooled);
-  http::Response handle(const FunctionRequest& request) const;
-  bool is_light(std::string_view method, std::string_view route) const;
-  bool is_outside(std::string_view method, std::string_view route) const;
-
- private:
-  bool costs(std::string_view method, std::string_view route, RouteCost cost) const;
+             http::Placement placement = http::Placement::handler_pool);
 
   struct Entry {
     FunctionHandler handler;
-    RouteCost cost;
+    http::Placement placement;
   };
+  using Found = http::BasicRouter<Entry>::Found;
+  Found find(std::string_view method, std::string_view route) const { return router_.find(method, route); }
+
+ private:
   http::BasicRouter<Entry> router_;
 };
 
-using BearerVerifier = std::function<std::optional<auth::VerifiedUser>(const http::Request&)>;
-// Whether the request's bearer token is genuine but no longer valid (expired, or its session ended).
-using ExpiryCheck = std::function<bool(const http::Request&)>;
+// A request resolved once to a function's route: which handler, with what
+// match, and where it runs.
+struct ResolvedCall {
+  bool function_known = false;
+  std::string route;           // after the function name: "/" at least
+  FunctionService::Found found;  // found.handler null: no such route
+  http::Placement placement() const {
+    return found.handler ? found.handler->placement : http::Placement::handler_pool;
+  }
+};
+
+// The caller behind a request's bearer token, in one pass (auth::AuthService::check_bearer).
+using BearerVerifier = std::function<auth::BearerCheck(const http::Request&)>;
 
 class FunctionRegistry {
  public:
-  FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify, ExpiryCheck expired = nullptr);
+  FunctionRegistry(const auth::ApiKeys& keys, BearerVerifier verify);
 
   FunctionService& add(const std::string& name);
 
-  // path: what follows "/functions/v1".
-  http::Response handle(const http::Request& request, std::string_view path) const;
-  bool is_light(const http::Request& request, std::string_view path) const;
-  bool is_outside(const http::Request& request, std::string_view path) const;
+  // path: what follows "/functions/v1". A lookup only: no key check, no body parsing.
+  ResolvedCall resolve(const http::Request& request, std::string_view path) const;
+  http::Response handle(const http::Request& request, const ResolvedCall& call) const;
+  http::Response handle(const http::Request& request, std::string_view path) const {
+    return handle(request, resolve(request, path));
+  }
 
  private:
-  bool costs(const http::Request& request, std::string_view path, RouteCost cost) const;
-
   const auth::ApiKeys& keys_;
   BearerVerifier verify_;
-  ExpiryCheck expired_;
   std::map<std::string, std::unique_ptr<FunctionService>, std::less<>> functions_;
 };
 

@@ -30,8 +30,10 @@ Response preflight_response() {
 }
 
 void add_cors_headers(Response& response) {
-  response.headers.set("access-control-allow-origin", "*");
+  add_allow_origin(response);
   response.headers.set("access-control-expose-headers", kExposeHeaders);
 }
+
+void add_allow_origin(Response& response) { response.headers.set("access-control-allow-origin", "*"); }
 
 }  // namespace calvora::http

@@ -10,5 +10,7 @@ namespace calvora::http {
 bool is_preflight(const Request& request);
 Response preflight_response();
 void add_cors_headers(Response& response);
+// Only the origin: the server's own refusals (oversized, malformed, failed) carry no more.
+void add_allow_origin(Response& response);
 
 }  // namespace calvora::http

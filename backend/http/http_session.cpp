@@ -8,6 +8,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "backend/http/access_log.h"
+#include "backend/http/cors.h"
 #include "backend/http/file_slice_body.h"
 #include "backend/http/limits.h"
 
@@ -28,8 +29,16 @@ void copy_head(Message& message, const Response& response, bool keep_alive) {
 
 Response plain_error(int status, const char* message) {
   Response response = Response::json(status, {{"error", message}});
-  response.headers.set("access-control-allow-origin", "*");
+  add_allow_origin(response);
   return response;
+}
+
+Response run_handler(const RoutedRequest& routed, const Request& request) {
+  try {
+    return routed.run(request);
+  } catch (...) {
+    return plain_error(500, "Internal error.");
+  }
 }
 
 bool has_no_body(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
@@ -73,7 +82,7 @@ void HttpSession::on_header(beast::error_code ec) {
   started_ = std::chrono::steady_clock::now();
   method_ = std::string(header.method_string());
   target_ = std::string(header.target());
-  const auto limit = body_limit_for(method_, target_, header[bhttp::field::content_type]);
+  const auto limit = context_->body_limits.limit_for(method_, target_, header[bhttp::field::content_type]);
   const auto declared = parser_->content_length();
   if (declared && *declared > limit) return reply_and_close(plain_error(413, "Request body too large."));
   parser_->body_limit(limit);
@@ -135,25 +144,20 @@ void HttpSession::on_body(beast::error_code ec) {
 }
 
 void HttpSession::dispatch(Request request) {
-  if (!context_->handler_pool || (context_->runs_inline && context_->runs_inline(request))) {
-    Response response;
-    try {
-      response = context_->handler(request);
-    } catch (...) {
-      response = plain_error(500, "Internal error.");
-    }
-    write(std::move(response), keep_alive_);
+  RoutedRequest routed;
+  try {
+    routed = context_->router(request);
+  } catch (...) {
+    return write(plain_error(500, "Internal error."), keep_alive_);
+  }
+  if (!context_->handler_pool || routed.placement == Placement::io_thread) {
+    write(run_handler(routed, request), keep_alive_);
     return;
   }
   auto* pool = context_->handler_pool;
-  if (context_->outside_pool && context_->runs_outside && context_->runs_outside(request)) pool = context_->outside_pool;
-  asio::post(*pool, [self = shared_from_this(), request = std::move(request)]() mutable {
-    Response response;
-    try {
-      response = self->context_->handler(request);
-    } catch (...) {
-      response = plain_error(500, "Internal error.");
-    }
+  if (context_->outside_pool && routed.placement == Placement::outside_pool) pool = context_->outside_pool;
+  asio::post(*pool, [self = shared_from_this(), routed = std::move(routed), request = std::move(request)]() mutable {
+    auto response = run_handler(routed, request);
     asio::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
       self->write(std::move(response), self->keep_alive_);
     });

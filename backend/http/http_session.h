@@ -14,20 +14,20 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "backend/http/limits.h"
 #include "backend/http/message.h"
+#include "backend/http/placement.h"
 #include "backend/http/websocket_upgrade.h"
 
 namespace calvora::http {
 
-using RequestHandlerFn = std::function<Response(const Request&)>;
 using UpgradeTable = std::map<std::string, WebSocketUpgrade, std::less<>>;
 
 struct SessionContext {
-  RequestHandlerFn handler;
-  std::function<bool(const Request&)> runs_inline;  // may be empty
-  std::function<bool(const Request&)> runs_outside;  // may be empty
+  std::function<RoutedRequest(const Request&)> router;
   UpgradeTable upgrades;
-  boost::asio::thread_pool* handler_pool = nullptr;
+  BodyLimits body_limits;
+  boost::asio::thread_pool* handler_pool = nullptr;  // none: every handler runs on the I/O thread
   boost::asio::thread_pool* outside_pool = nullptr;  // none: outside calls use the handler pool
 };
 

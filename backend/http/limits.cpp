@@ -4,14 +4,21 @@
 
 namespace calvora::http {
 
-std::size_t body_limit_for(std::string_view method, std::string_view target,
-                           std::string_view content_type) {
+void BodyLimits::add_upload_route(std::string prefix, std::string except) {
+  uploads_.push_back({std::move(prefix), std::move(except)});
+}
+
+std::size_t BodyLimits::limit_for(std::string_view method, std::string_view target,
+                                  std::string_view content_type) const {
   const bool writes = method == "POST" || method == "PUT";
   if (!writes) return kMaxJsonBodyBytes;
   if (to_lower_ascii(content_type).starts_with("multipart/form-data")) return kMaxUploadBodyBytes;
-  const bool storage_upload = target.starts_with("/storage/v1/object/") &&
-                              !target.starts_with("/storage/v1/object/sign/");
-  return storage_upload ? kMaxUploadBodyBytes : kMaxJsonBodyBytes;
+  for (const auto& route : uploads_) {
+    if (target.starts_with(route.prefix) && (route.except.empty() || !target.starts_with(route.except))) {
+      return kMaxUploadBodyBytes;
+    }
+  }
+  return kMaxJsonBodyBytes;
 }
 
 }  // namespace calvora::http

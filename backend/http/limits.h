@@ -22,12 +22,27 @@ constexpr std::chrono::seconds kWebSocketIdleTimeout{60};   // clients beat ever
 
 }  // namespace calvora::http
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace calvora::http {
 
-// Uploads (storage objects, form data with files) may be larger than JSON.
-std::size_t body_limit_for(std::string_view method, std::string_view target,
-                           std::string_view content_type);
+// How large a request body may be: JSON-sized by default; upload-sized for
+// form data (POST or PUT) and for the upload routes their modules declare.
+class BodyLimits {
+ public:
+  // POST and PUT under `prefix`, but not under `except`, may carry an upload.
+  void add_upload_route(std::string prefix, std::string except = {});
+
+  std::size_t limit_for(std::string_view method, std::string_view target, std::string_view content_type) const;
+
+ private:
+  struct UploadRoute {
+    std::string prefix;
+    std::string except;
+  };
+  std::vector<UploadRoute> uploads_;
+};
 
 }  // namespace calvora::http

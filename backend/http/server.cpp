@@ -60,9 +60,9 @@ struct Server::State {
   }
 };
 
-Server::Server(ServerOptions options, RequestHandler handler)
+Server::Server(ServerOptions options, RequestRouter router)
     : state_(std::make_unique<State>(std::move(options))) {
-  state_->context->handler = std::move(handler);
+  state_->context->router = std::move(router);
   if (state_->options.handler_threads > 0) {
     state_->handler_pool.emplace(static_cast<std::size_t>(state_->options.handler_threads));
     state_->context->handler_pool = &*state_->handler_pool;
@@ -82,13 +82,7 @@ Server::~Server() {
   if (state_->handler_pool) state_->handler_pool->join();
 }
 
-void Server::set_inline_filter(std::function<bool(const Request&)> runs_inline) {
-  state_->context->runs_inline = std::move(runs_inline);
-}
-
-void Server::set_outside_filter(std::function<bool(const Request&)> runs_outside) {
-  state_->context->runs_outside = std::move(runs_outside);
-}
+void Server::set_body_limits(BodyLimits limits) { state_->context->body_limits = std::move(limits); }
 
 void Server::add_websocket_upgrade(std::string path, WebSocketUpgrade hook) {
   state_->context->upgrades[std::move(path)] = std::move(hook);

@@ -9,19 +9,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "backend/http/limits.h"
 #include "backend/http/message.h"
+#include "backend/http/placement.h"
 #include "backend/http/websocket_upgrade.h"
 
 namespace calvora::http {
 
-using RequestHandler = std::function<Response(const Request&)>;
+// Called on the I/O thread for each request: a lookup, never the work itself.
+using RequestRouter = std::function<RoutedRequest(const Request&)>;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 54321;  // 0: any free port
   int io_threads = 2;
   int handler_threads = 2;  // 0: handlers run on the I/O threads
-  // Handlers that wait on outside services (see set_outside_filter); 0: they share the handler pool.
+  // Handlers placed on the outside pool (Placement::outside_pool); 0: they share the handler pool.
   int outside_threads = 4;
 };
 
@@ -33,20 +36,13 @@ class StartError : public std::runtime_error {
 
 class Server {
  public:
-  Server(ServerOptions options, RequestHandler handler);
+  Server(ServerOptions options, RequestRouter router);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Call before start(). Requests it accepts run on the I/O thread itself,
-  // skipping the two thread hops of the pool: only for quick, non-blocking
-  // work (no password hashing, no outbound calls).
-  void set_inline_filter(std::function<bool(const Request&)> runs_inline);
-
-  // Call before start(). Requests it accepts run on a pool of their own
-  // (ServerOptions::outside_threads): handlers that mostly wait on outside
-  // services, so that their waiting never delays the other handlers.
-  void set_outside_filter(std::function<bool(const Request&)> runs_outside);
+  // Call before start(). Which requests may carry an upload-sized body.
+  void set_body_limits(BodyLimits limits);
 
   // Call before start(). The hook takes over connections that ask for a
   // WebSocket upgrade at exactly this path.

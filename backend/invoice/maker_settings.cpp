@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "backend/text/text.h"
+
 namespace calvora::invoice {
 
 namespace {
@@ -9,19 +11,13 @@ namespace {
 constexpr char kAddressSeparator = '|';
 constexpr std::size_t kCountryLength = 2;
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 [[noreturn]] void refuse(const char* name, const std::string& why) {
   throw std::invalid_argument(std::string(name) + " " + why);
 }
 
 // Printed as given: one line of text, no control characters, bounded.
 std::string checked_text(const char* name, const std::string& raw, bool required) {
-  auto value = trimmed(raw);
+  auto value = text::trimmed(raw, " \t");
   if (required && value.empty()) refuse(name, "must not be empty");
   if (value.size() > kMaxMakerFieldLength) {
     refuse(name, "is longer than " + std::to_string(kMaxMakerFieldLength) + " characters");

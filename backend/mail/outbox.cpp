@@ -3,7 +3,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 
 namespace calvora::mail {
@@ -36,7 +36,7 @@ bool is_ascii(const std::string& text) {
 // RFC 2047 encoded-word for non-ASCII header text.
 std::string encode_header(const std::string& text) {
   if (is_ascii(text)) return text;
-  std::string b64 = auth::base64url_encode(text);
+  std::string b64 = crypto::base64url_encode(text);
   for (auto& c : b64) {
     if (c == '-') c = '+';
     if (c == '_') c = '/';
@@ -93,7 +93,7 @@ Outbox::Outbox(db::Database& database, fs::path folder, std::string from)
     : database_(database), folder_(std::move(folder)), from_(std::move(from)) {}
 
 std::string Outbox::enqueue(db::Connection& connection, const MailMessage& message) {
-  const auto id = auth::random_uuid();
+  const auto id = crypto::random_uuid();
   const auto created = db::now_text();
   std::string stamp = created.substr(0, 19);
   for (auto& c : stamp) {

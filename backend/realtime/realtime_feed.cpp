@@ -8,7 +8,6 @@
 #include "backend/http/url.h"
 #include "backend/realtime/phoenix_message.h"
 #include "backend/realtime/realtime_session.h"
-#include "backend/realtime/row_access.h"
 
 namespace calvora::realtime {
 
@@ -52,8 +51,9 @@ std::string change_data_json(const RowChange& change) {
       .dump();
 }
 
-std::shared_ptr<RealtimeFeed> RealtimeFeed::create(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify) {
-  std::shared_ptr<RealtimeFeed> feed(new RealtimeFeed(bus, keys, std::move(verify)));
+std::shared_ptr<RealtimeFeed> RealtimeFeed::create(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify,
+                                                   const RowPolicy& policy) {
+  std::shared_ptr<RealtimeFeed> feed(new RealtimeFeed(bus, keys, std::move(verify), policy));
   std::weak_ptr<RealtimeFeed> weak = feed;
   feed->bus_subscription_ = bus.subscribe([weak](const std::shared_ptr<const RowChange>& change) {
     if (const auto self = weak.lock()) self->on_change(change);
@@ -61,8 +61,8 @@ std::shared_ptr<RealtimeFeed> RealtimeFeed::create(ChangeBus& bus, const auth::A
   return feed;
 }
 
-RealtimeFeed::RealtimeFeed(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify)
-    : bus_(bus), keys_(keys), verify_(std::move(verify)) {}
+RealtimeFeed::RealtimeFeed(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify, const RowPolicy& policy)
+    : bus_(bus), keys_(keys), verify_(std::move(verify)), policy_(policy) {}
 
 RealtimeFeed::~RealtimeFeed() { bus_.unsubscribe(bus_subscription_); }
 
@@ -110,7 +110,7 @@ void RealtimeFeed::unwatch(std::uint64_t watch_id) {
 }
 
 void RealtimeFeed::on_change(const std::shared_ptr<const RowChange>& change) {
-  const auto audience = audience_of(*change);
+  const auto audience = policy_.audience_of(*change);
   if (!audience.owner && !audience.administrators) return;
   std::vector<std::weak_ptr<RealtimeSession>> candidates;
   {

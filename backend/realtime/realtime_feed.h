@@ -17,6 +17,7 @@
 #include "backend/auth/verified_user.h"
 #include "backend/http/websocket_upgrade.h"
 #include "backend/realtime/change_bus.h"
+#include "backend/realtime/row_access.h"
 
 namespace calvora::realtime {
 
@@ -29,7 +30,9 @@ using TokenVerifier = std::function<std::optional<auth::VerifiedUser>(std::strin
 
 class RealtimeFeed : public std::enable_shared_from_this<RealtimeFeed> {
  public:
-  static std::shared_ptr<RealtimeFeed> create(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify);
+  // The policy outlives the feed (the service container holds both).
+  static std::shared_ptr<RealtimeFeed> create(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify,
+                                              const RowPolicy& policy);
   ~RealtimeFeed();
   RealtimeFeed(const RealtimeFeed&) = delete;
   RealtimeFeed& operator=(const RealtimeFeed&) = delete;
@@ -43,9 +46,12 @@ class RealtimeFeed : public std::enable_shared_from_this<RealtimeFeed> {
   void unwatch(std::uint64_t watch_id);
 
   std::optional<auth::VerifiedUser> verify(std::string_view token) const { return verify_(token); }
+  bool may_receive(const auth::VerifiedUser& user, const RowChange& change) const {
+    return policy_.may_receive(user, change);
+  }
 
  private:
-  RealtimeFeed(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify);
+  RealtimeFeed(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify, const RowPolicy& policy);
   void on_change(const std::shared_ptr<const RowChange>& change);
 
   struct Watch {
@@ -57,6 +63,7 @@ class RealtimeFeed : public std::enable_shared_from_this<RealtimeFeed> {
   ChangeBus& bus_;
   const auth::ApiKeys& keys_;
   TokenVerifier verify_;
+  const RowPolicy& policy_;
   std::uint64_t bus_subscription_ = 0;
 
   std::mutex mutex_;

@@ -9,7 +9,6 @@
 #include "backend/http/limits.h"
 #include "backend/realtime/realtime_feed.h"
 #include "backend/realtime/realtime_limits.h"
-#include "backend/realtime/row_access.h"
 
 namespace calvora::realtime {
 
@@ -166,7 +165,7 @@ void RealtimeSession::deliver(const std::shared_ptr<const RowChange>& change,
       set_user(channel, std::nullopt);
       continue;
     }
-    if (!may_receive(*current, *change)) continue;
+    if (!feed_->may_receive(*current, *change)) continue;
     auto ids = nlohmann::json::array();
     for (const auto& binding : channel.bindings) {
       if (binding_matches(binding, *change)) ids.push_back(binding.id);

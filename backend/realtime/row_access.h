@@ -1,10 +1,12 @@
 // Who may receive which row change, decided on the server whatever filter a
-// client asked for: a reseller sees updates of their own sales rows, an
-// administrator sees new notifications; nobody sees anything else.
+// client asked for. The modules that own the tables declare their rules at
+// start-up (an owner column, or administrators only); a change no rule
+// names reaches nobody.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backend/auth/verified_user.h"
 #include "backend/realtime/change_bus.h"
@@ -12,9 +14,6 @@
 namespace calvora::realtime {
 
 inline constexpr const char* kPublicSchema = "public";
-inline constexpr const char* kSalesTable = "cv_reseller_sales";
-inline constexpr const char* kNotificationsTable = "cv_reseller_notifications";
-inline constexpr const char* kSalesOwnerColumn = "reseller_id";
 
 // Who could receive a change at all: the one owner's sessions, or the
 // administrators'; lets the feed skip every other session.
@@ -22,8 +21,24 @@ struct Audience {
   std::optional<std::string> owner;  // a user id
   bool administrators = false;
 };
-Audience audience_of(const RowChange& change);
 
-bool may_receive(const auth::VerifiedUser& user, const RowChange& change);
+class RowPolicy {
+ public:
+  // `type` changes of the table reach the user whose id stands in owner_column.
+  void owners_receive(std::string table, std::string type, std::string owner_column);
+  // `type` changes of the table reach the administrators.
+  void administrators_receive(std::string table, std::string type);
+
+  Audience audience_of(const RowChange& change) const;
+  bool may_receive(const auth::VerifiedUser& user, const RowChange& change) const;
+
+ private:
+  struct Rule {
+    std::string table;
+    std::string type;
+    std::optional<std::string> owner_column;  // none: administrators
+  };
+  std::vector<Rule> rules_;  // a handful; read by every delivery, written only at start-up
+};
 
 }  // namespace calvora::realtime

@@ -1,14 +1,6 @@
 #include "backend/realtime/test_hooks.h"
 
-#include <cstdlib>
-#include <string_view>
-
 namespace calvora::realtime {
-
-bool test_hooks_enabled() {
-  const char* value = std::getenv(kTestHooksVariable);
-  return value != nullptr && std::string_view(value) == "1";
-}
 
 void register_test_hooks(functions::FunctionService& service, db::Database& database, ChangeBus& bus) {
   service.route("POST", kPublishRoute,

@@ -1,6 +1,6 @@
 // Test-only: POST <function>/diagnostics/publish lets the functional tests and
 // the benchmark publish a row change as if a writer had committed it. The
-// server registers it only when started with CALVORA_TEST_HOOKS=1; it also
+// server registers it only when its settings enable the test hooks; it also
 // needs the service key.
 #pragma once
 
@@ -10,10 +10,7 @@
 
 namespace calvora::realtime {
 
-inline constexpr const char* kTestHooksVariable = "CALVORA_TEST_HOOKS";
 inline constexpr const char* kPublishRoute = "/diagnostics/publish";
-
-bool test_hooks_enabled();  // CALVORA_TEST_HOOKS=1
 
 // Body: {"table", "type", "record", "schema"?, "old_record"?}; 202 once committed.
 void register_test_hooks(functions::FunctionService& service, db::Database& database, ChangeBus& bus);

@@ -3,10 +3,13 @@
 #include <regex>
 
 #include "backend/registry/france_registry.h"
+#include "backend/text/text.h"
 
 namespace calvora::registry {
 
 namespace {
+
+constexpr std::string_view kSpaces = " \t";
 
 constexpr long kHttpOk = 200;
 // A taxpayer the register no longer counts as a VAT payer (removed or refused).
@@ -18,13 +21,6 @@ std::string text(const nlohmann::json& object, const char* key) {
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::string trimmed(std::string value) {
-  const auto first = value.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const auto last = value.find_last_not_of(" \t");
-  return value.substr(first, last - first + 1);
-}
-
 struct Address {
   std::string street, postal_code, city;
 };
@@ -33,14 +29,16 @@ struct Address {
 Address address_of(const std::string& line) {
   static const std::regex kShape(R"(^(.*),\s*(\d{2}-\d{3})\s+(.+)$)");
   std::smatch parts;
-  if (std::regex_match(line, parts, kShape)) return {trimmed(parts[1]), parts[2], trimmed(parts[3])};
-  return {trimmed(line), {}, {}};
+  if (std::regex_match(line, parts, kShape)) {
+    return {text::trimmed(parts[1].str(), kSpaces), parts[2], text::trimmed(parts[3].str(), kSpaces)};
+  }
+  return {text::trimmed(line, kSpaces), {}, {}};
 }
 
 std::string person_of(const nlohmann::json& people) {
   if (!people.is_array()) return {};
   for (const auto& person : people) {
-    auto name = trimmed(text(person, "firstName") + " " + text(person, "lastName"));
+    auto name = text::trimmed(text(person, "firstName") + " " + text(person, "lastName"), kSpaces);
     if (name.empty()) name = text(person, "companyName");
     if (!name.empty()) return name;
   }

@@ -3,9 +3,13 @@
 #include <cctype>
 #include <vector>
 
+#include "backend/text/text.h"
+
 namespace calvora::registry {
 
 namespace {
+
+constexpr std::string_view kSpaces = " \t\r";  // VIES lines may end in CR
 
 constexpr long kHttpOk = 200;
 // What member states that do not disclose a trader's details put in its place.
@@ -21,19 +25,13 @@ std::string text(const nlohmann::json& object, const char* key) {
   return value == kUndisclosed ? std::string() : value;
 }
 
-std::string trimmed(std::string_view value) {
-  const auto first = value.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = value.find_last_not_of(" \t\r");
-  return std::string(value.substr(first, last - first + 1));
-}
-
 std::vector<std::string> lines_of(const std::string& address) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start <= address.size()) {
     const auto end = std::min(address.find('\n', start), address.size());
-    if (auto line = trimmed(std::string_view(address).substr(start, end - start)); !line.empty()) lines.push_back(line);
+    auto line = text::trimmed(std::string_view(address).substr(start, end - start), kSpaces);
+    if (!line.empty()) lines.push_back(std::move(line));
     start = end + 1;
   }
   return lines;
@@ -67,7 +65,7 @@ Address address_of(const std::string& text, std::string_view country) {
         code_end = space + 3;
       }
       address.postal_code = last.substr(0, code_end);
-      address.city = trimmed(std::string_view(last).substr(code_end));
+      address.city = text::trimmed(std::string_view(last).substr(code_end), kSpaces);
       lines.pop_back();
     }
   }

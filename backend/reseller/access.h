@@ -17,6 +17,7 @@
 #include <string>
 
 #include "backend/db/database.h"
+#include "backend/functions/function_registry.h"
 #include "backend/functions/function_request.h"
 #include "backend/reseller/members.h"
 
@@ -31,6 +32,14 @@ inline constexpr const char* kProveMailbox =
 inline constexpr const char* kAdminRequired = "Calvora access required.";
 inline constexpr const char* kSuspended = "Your reseller account is suspended. Contact Calvora.";
 
+// Who sent a request, as the functions router verified it: what the access
+// checks start from, and all that domain code learns of the request.
+struct RequestCaller {
+  std::optional<auth::VerifiedUser> user;  // none: anonymous, or a token that failed
+  const char* sign_in_message = functions::kSignInRequired;  // the refusal when there is no user
+};
+RequestCaller caller_of(const functions::FunctionRequest& request);
+
 struct Caller {
   auth::VerifiedUser user;
   AccountFacts account;
@@ -38,8 +47,16 @@ struct Caller {
 };
 
 // Any signed-in user whose account still exists; throws 401 otherwise.
-Caller signed_in_caller(db::Connection& c, const functions::FunctionRequest& request);
+Caller signed_in_caller(db::Connection& c, const RequestCaller& caller);
 // A reseller with a member row (any status); throws otherwise.
-Caller reseller_caller(db::Connection& c, const functions::FunctionRequest& request);
+Caller reseller_caller(db::Connection& c, const RequestCaller& caller);
+
+// The same checks, for routes holding the request.
+inline Caller signed_in_caller(db::Connection& c, const functions::FunctionRequest& request) {
+  return signed_in_caller(c, caller_of(request));
+}
+inline Caller reseller_caller(db::Connection& c, const functions::FunctionRequest& request) {
+  return reseller_caller(c, caller_of(request));
+}
 
 }  // namespace calvora::reseller

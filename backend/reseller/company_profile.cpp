@@ -4,30 +4,11 @@
 
 #include "backend/auth/email_address.h"
 #include "backend/http/api_error.h"
+#include "backend/text/text.h"
 
 namespace calvora::reseller {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-std::size_t code_points(const std::string& text) {
-  std::size_t count = 0;
-  for (const unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
-
-bool has_control_characters(const std::string& text) {
-  for (const unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
 
 [[noreturn]] void refuse(std::string message) { throw http::ApiError(http::ErrorKind::bad_request, std::move(message)); }
 
@@ -40,10 +21,10 @@ nlohmann::json checked_profile(const nlohmann::json& input) {
     std::string value;
     if (const auto found = input.find(field.key); found != input.end() && !found->is_null()) {
       if (!found->is_string()) refuse(std::string(kMissingCompanyField) + field.key);
-      value = trimmed(found->get<std::string>());
+      value = text::trimmed(found->get<std::string>());
     }
     if (field.required && value.empty()) refuse(std::string(kMissingCompanyField) + field.key);
-    if (code_points(value) > field.max_length || has_control_characters(value)) {
+    if (text::code_points(value) > field.max_length || text::has_control(value)) {
       refuse(std::string(kCompanyFieldTooLong) + field.key);
     }
     profile[field.key] = value;

@@ -25,7 +25,7 @@ http::Response look_up_company(ResellerContext& context, const functions::Functi
 void add_company_routes(functions::FunctionService& service, std::shared_ptr<ResellerContext> context) {
   service.route("POST", "/company", [context](const functions::FunctionRequest& r, const http::RouteMatch&) {
     return look_up_company(*context, r);
-  }, functions::RouteCost::outside);
+  }, http::Placement::outside_pool);
 }
 
 }  // namespace calvora::reseller

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "backend/auth/confirmation.h"
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
 #include "backend/mail/reseller_mail.h"
@@ -74,9 +74,8 @@ http::Response me(ResellerContext& context, const FunctionRequest& request) {
 // account. The link is the sign-up confirmation link, sent again at most once
 // per interval.
 void send_mailbox_proof(ResellerContext& context, db::Connection& c, const Caller& caller) {
-  if (!context.accounts) return;
-  const auto token = auth::random_hex(auth::kConfirmationTokenBytes);
-  if (!context.accounts->renew_mailbox_proof(c, caller.user.id, token, kMailboxProofInterval)) return;
+  const auto token = crypto::random_hex(auth::kConfirmationTokenBytes);
+  if (!context.accounts.renew_mailbox_proof(c, caller.user.id, token, kMailboxProofInterval)) return;
   context.outbox.enqueue(c, auth::confirmation_mail(caller.account.email, auth::confirmation_link(context.site_url, token)));
 }
 

@@ -12,6 +12,10 @@ constexpr db::Query kInsertNotification{
 
 }  // namespace
 
+void add_notification_row_rules(realtime::RowPolicy& policy) {
+  policy.administrators_receive(kNotificationsTable, "INSERT");
+}
+
 void record_notification(db::Connection& c, realtime::ChangeBus& changes, const std::string& kind,
                          const nlohmann::json& payload) {
   const auto created_at = db::now_text();

@@ -8,6 +8,7 @@
 
 #include "backend/db/database.h"
 #include "backend/realtime/change_bus.h"
+#include "backend/realtime/row_access.h"
 
 namespace calvora::reseller {
 
@@ -15,6 +16,9 @@ inline constexpr const char* kNotificationsTable = "cv_reseller_notifications";
 inline constexpr const char* kKindRegistration = "registration";
 inline constexpr const char* kKindCompanyUpdate = "company_update";
 inline constexpr const char* kKindActivation = "activation";
+
+// New notifications reach the administrators live; nobody else sees them.
+void add_notification_row_rules(realtime::RowPolicy& policy);
 
 // payload: {company, email, invoice, plan}, each optional.
 void record_notification(db::Connection& c, realtime::ChangeBus& changes, const std::string& kind,

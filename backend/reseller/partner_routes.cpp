@@ -96,10 +96,10 @@ http::Response list_partners(ResellerContext& context, const FunctionRequest& re
   return http::Response::text(200, "application/json", partners_reply_text(rows));
 }
 
-http::Response decide(Desk& desk, const FunctionRequest& request) {
+// The administrator's decision on one partner: approval (with its tax mode,
+// demo and e-mail) or suspension. The reply of PUT /partners.
+nlohmann::json decide(Desk& desk, const Decision& decision) {
   auto& context = *desk.context;
-  require_admin(context, request);
-  const auto decision = decision_of(request.json);
   auto partner = current_partner(context, decision);
   const bool approval = decision.status == kStatusActive;
   std::optional<std::string> tax_mode;
@@ -138,27 +138,47 @@ http::Response decide(Desk& desk, const FunctionRequest& request) {
   if (approval) reply["email"] = approval_mail_status(context.database, desk.settings, mail_id);
   reply["updated_at"] = partner.member.updated_at;
   reply["partner"] = partner_json(partner);
-  return functions::function_json(200, reply);
+  return reply;
 }
 
-http::Response set_credit_limit(ResellerContext& context, const FunctionRequest& request) {
+http::Response decide_route(Desk& desk, const FunctionRequest& request) {
+  require_admin(*desk.context, request);
+  return functions::function_json(200, decide(desk, decision_of(request.json)));
+}
+
+struct CreditLimitChange {
+  std::string id;
+  std::int64_t cents = 0;
+};
+
+CreditLimitChange credit_limit_of(const nlohmann::json& body) {
+  auto id = body.is_object() ? bounded_text(body, "id", kMaxPartnerIdLength) : std::nullopt;
+  if (!id) throw http::ApiError(http::ErrorKind::bad_request, kInvalidPartnerUpdate);
+  const auto value = body.value("credit_limit_cents", nlohmann::json());
+  // 7.5 cents or "300000" are not amounts: only whole numbers of cents.
+  if (!value.is_number_integer()) throw http::ApiError(http::ErrorKind::bad_request, kInvalidCreditLimit);
+  const auto cents = value.is_number_unsigned() && value.get<std::uint64_t>() > kMaxCreditLimitCents
+                         ? kMaxCreditLimitCents + 1
+                         : value.get<std::int64_t>();
+  if (cents < kMinCreditLimitCents || cents > kMaxCreditLimitCents) {
+    throw http::ApiError(http::ErrorKind::bad_request, kInvalidCreditLimit);
+  }
+  return {std::move(*id), cents};
+}
+
+void set_credit_limit(db::Connection& c, const CreditLimitChange& change) {
+  if (!update_credit_limit(c, change.id, change.cents)) {
+    throw http::ApiError(http::ErrorKind::not_found, kInvalidPartnerUpdate);
+  }
+}
+
+http::Response credit_limit_route(ResellerContext& context, const FunctionRequest& request) {
   std::int64_t limit = 0;
   context.database.transaction([&](db::Connection& c) {
     require_admin(c, request);
-    const auto& body = request.json;
-    const auto id = body.is_object() ? bounded_text(body, "id", kMaxPartnerIdLength) : std::nullopt;
-    if (!id) throw http::ApiError(http::ErrorKind::bad_request, kInvalidPartnerUpdate);
-    const auto value = body.value("credit_limit_cents", nlohmann::json());
-    // 7.5 cents or "300000" are not amounts: only whole numbers of cents.
-    if (!value.is_number_integer()) throw http::ApiError(http::ErrorKind::bad_request, kInvalidCreditLimit);
-    const auto cents = value.is_number_unsigned() && value.get<std::uint64_t>() > kMaxCreditLimitCents
-                           ? kMaxCreditLimitCents + 1
-                           : value.get<std::int64_t>();
-    if (cents < kMinCreditLimitCents || cents > kMaxCreditLimitCents) {
-      throw http::ApiError(http::ErrorKind::bad_request, kInvalidCreditLimit);
-    }
-    if (!update_credit_limit(c, *id, cents)) throw http::ApiError(http::ErrorKind::not_found, kInvalidPartnerUpdate);
-    limit = cents;
+    const auto change = credit_limit_of(request.json);
+    set_credit_limit(c, change);
+    limit = change.cents;
   });
   return functions::function_json(200, {{"credit_limit_cents", limit}});
 }
@@ -170,9 +190,10 @@ void add_partner_routes(functions::FunctionService& service, std::shared_ptr<Res
   service.route("GET", "/partners", [context](const FunctionRequest& r, const http::RouteMatch&) {
     return list_partners(*context, r);
   });
-  service.route("PUT", "/partners", [desk](const FunctionRequest& r, const http::RouteMatch&) { return decide(*desk, r); });
+  service.route("PUT", "/partners",
+                [desk](const FunctionRequest& r, const http::RouteMatch&) { return decide_route(*desk, r); });
   service.route("PUT", "/partners/credit", [context](const FunctionRequest& r, const http::RouteMatch&) {
-    return set_credit_limit(*context, r);
+    return credit_limit_route(*context, r);
   });
 }
 

@@ -91,7 +91,7 @@ http::Response set_password(ResetDesk& desk, const FunctionRequest& request, con
   });
   if (!user_id) return answer(400, false, ResetMessage::bad_link, lang);
   // Whoever held the old password loses every session it opened.
-  if (context.accounts) context.accounts->end_sessions(*user_id, {}, auth::LogoutScope::global);
+  context.accounts.end_sessions(*user_id, {}, auth::LogoutScope::global);
   return answer(200, true, ResetMessage::changed, lang);
 }
 

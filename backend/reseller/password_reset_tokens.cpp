@@ -1,6 +1,6 @@
 #include "backend/reseller/password_reset_tokens.h"
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 
 namespace calvora::reseller {
@@ -38,8 +38,8 @@ std::optional<std::string> account_id_by_email(db::Connection& c, const std::str
 
 std::string issue_reset_token(db::Connection& c, const std::string& user_id,
                               std::chrono::system_clock::time_point now, std::chrono::seconds lifetime) {
-  auto token = auth::random_hex(kResetTokenBytes);
-  c.execute(kInsertToken, {auth::sha256_hex(token), user_id, db::time_text(now), db::time_text(now + lifetime)});
+  auto token = crypto::random_hex(kResetTokenBytes);
+  c.execute(kInsertToken, {crypto::sha256_hex(token), user_id, db::time_text(now), db::time_text(now + lifetime)});
   return token;
 }
 
@@ -47,7 +47,7 @@ std::optional<std::string> consume_reset_token(db::Connection& c, std::string_vi
                                                std::chrono::system_clock::time_point now) {
   if (!is_reset_token(token)) return std::nullopt;
   const auto stamp = db::time_text(now);
-  const auto row = c.query_one(kLiveToken, {auth::sha256_hex(token), stamp});
+  const auto row = c.query_one(kLiveToken, {crypto::sha256_hex(token), stamp});
   if (!row) return std::nullopt;
   auto user_id = row->text("user_id");
   c.execute(kRetireTokens, {user_id, stamp});

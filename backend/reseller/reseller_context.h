@@ -1,8 +1,10 @@
 // What the reseller routes share: the platform pieces they write to and the
-// service's settings. One instance per server, held by every route.
+// service's settings. One instance per server, built once with everything it
+// needs and held by every route.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "backend/auth/account_store.h"
@@ -11,9 +13,9 @@
 #include "backend/mail/outbox.h"
 #include "backend/realtime/change_bus.h"
 #include "backend/registry/company_registry.h"
+#include "backend/reseller/reseller_settings.h"
 #include "backend/storage/bucket_store.h"
 #include "backend/storage/signed_links.h"
-#include "backend/reseller/reseller_settings.h"
 
 namespace calvora::reseller {
 
@@ -21,31 +23,53 @@ namespace calvora::reseller {
 constexpr std::size_t kProfileChangesPerWindow = 10;
 constexpr std::chrono::seconds kProfileChangeWindow{3600};
 
+// The platform services the reseller and sales routes use.
+struct ResellerServices {
+  db::Database& database;
+  mail::Outbox& outbox;
+  realtime::ChangeBus& changes;
+  auth::AccountStore& accounts;           // customer product accounts are auth users
+  storage::BucketStore& buckets;          // receipts, invoices, the product installer
+  const storage::SignedLinks& signed_links;  // the product download link
+  std::shared_ptr<registry::CompanyRegistry> registry;
+};
+
+// The settings of the service, read once at start-up.
+struct ResellerOptions {
+  ResellerSettings settings;
+  std::string site_url;  // links in e-mails
+  // The environment, for modules that read their own settings; empty: every setting at its default.
+  registry::SettingLookup environment;
+  bool test_hooks = false;  // the server runs for tests (see app::Settings::test_hooks)
+};
+
 struct ResellerContext {
-  ResellerContext(db::Database& database, mail::Outbox& outbox, realtime::ChangeBus& changes,
-                  ResellerSettings settings, std::string site_url)
-      : database(database),
-        outbox(outbox),
-        changes(changes),
-        settings(std::move(settings)),
-        site_url(std::move(site_url)) {}
+  ResellerContext(const ResellerServices& services, ResellerOptions options)
+      : database(services.database),
+        outbox(services.outbox),
+        changes(services.changes),
+        accounts(services.accounts),
+        buckets(services.buckets),
+        signed_links(services.signed_links),
+        registry(services.registry),
+        settings(std::move(options.settings)),
+        site_url(std::move(options.site_url)),
+        environment(options.environment ? std::move(options.environment)
+                                        : [](const char*) { return std::optional<std::string>(); }),
+        test_hooks(options.test_hooks) {}
 
   db::Database& database;
   mail::Outbox& outbox;
   realtime::ChangeBus& changes;
+  auth::AccountStore& accounts;
+  storage::BucketStore& buckets;
+  const storage::SignedLinks& signed_links;
+  const std::shared_ptr<registry::CompanyRegistry> registry;
   ResellerSettings settings;
-  std::string site_url;  // links in e-mails
+  std::string site_url;
+  registry::SettingLookup environment;
+  bool test_hooks;
   auth::RateLimiter profile_changes{kProfileChangesPerWindow, kProfileChangeWindow};
-
-  // Set by the platform after construction; unit tests that do not need them leave them empty.
-  auth::AccountStore* accounts = nullptr;            // customer product accounts are auth users
-  storage::BucketStore* buckets = nullptr;           // receipts, invoices, the product installer
-  const storage::SignedLinks* signed_links = nullptr;  // the product download link
-  std::filesystem::path storage_root;  // the bucket folders, for listing the product installers
-  std::shared_ptr<registry::CompanyRegistry> registry = registry::make_company_registry(
-      [](const char*) { return std::optional<std::string>(); });
-  // The environment, for modules that read their own settings.
-  registry::SettingLookup environment = [](const char*) { return std::optional<std::string>(); };
 };
 
 }  // namespace calvora::reseller

@@ -69,12 +69,12 @@ std::string version_text(const nlohmann::json& version) {
 enum class Acceptance { recorded, existing };
 
 // One transaction: either the sale is recorded with its proof attached, or nothing is.
-Acceptance accept(SalesService& sales, const functions::FunctionRequest& request, const ActivationRequest& r) {
+Acceptance accept(SalesService& sales, const reseller::RequestCaller& sender, const ActivationRequest& r) {
   auto& context = *sales.context;
   const auto digest = request_digest(r);
   auto outcome = Acceptance::recorded;
   context.database.transaction([&](db::Connection& c) {
-    const auto caller = selling_caller(c, request);
+    const auto caller = selling_caller(c, sender);
     if (const auto existing = c.query_one(kSaleOwner, {r.id})) {
       if (existing->text("reseller_id") != caller.user.id || existing->text("request_digest") != digest) {
         throw ApiError(ErrorKind::conflict, kActivationReused);
@@ -87,11 +87,11 @@ Acceptance accept(SalesService& sales, const functions::FunctionRequest& request
     const auto proof = find_proof(c, r.proof_id);
     if (!proof || proof->reseller_id != caller.user.id) throw ApiError(ErrorKind::not_found, kProofNotFound);
     if (proof->sale_id) throw ApiError(ErrorKind::conflict, kProofUsed);
-    if (!context.buckets || !context.buckets->exists(storage::kRecordsBucket, proof->object_path)) {
+    if (!context.buckets.exists(storage::kRecordsBucket, proof->object_path)) {
       throw ApiError(ErrorKind::unprocessable, kProofUnverified, {}, "receipt file missing: " + proof->object_path);
     }
     if (c.query_one(kOpenSaleForCustomer, {r.email, r.id})) throw ApiError(ErrorKind::conflict, kSaleInProgress);
-    const auto quote = make_quote(c, sales, member, r.email, r.kind, r.plan, now);
+    const auto quote = make_quote(c, sales, member, {r.email, r.kind, r.plan}, now);
     if (r.transfer_cents != quote.pricing.total_cents) throw ApiError(ErrorKind::bad_request, kTransferAmount);
     if (credit_limit_reached(quote.open_cents, quote.pricing.total_cents, quote.limit_cents)) {
       throw ApiError(ErrorKind::forbidden, kActivationLimit);
@@ -121,22 +121,22 @@ Acceptance accept(SalesService& sales, const functions::FunctionRequest& request
     sale.terms_version = version_text(r.terms_version);
     sale.language = r.language;
     sale.proof_id = r.proof_id;
-    insert_sale(c, context.changes, sale);
+    insert_sale(c, context.changes, sale, db::now_text());
     attach_proof(c, r.proof_id, r.id);
   });
   return outcome;
 }
 
 // A resume: the sale must be the caller's.
-void check_resume(SalesService& sales, const functions::FunctionRequest& request, const std::string& id) {
+void check_resume(SalesService& sales, const reseller::RequestCaller& sender, const std::string& id) {
   sales.context->database.transaction([&](db::Connection& c) {
-    const auto caller = reseller::signed_in_caller(c, request);
+    const auto caller = reseller::signed_in_caller(c, sender);
     const auto existing = c.query_one(kSaleOwner, {id});
     if (!existing || existing->text("reseller_id") != caller.user.id) {
       throw ApiError(ErrorKind::not_found, kActivationNotFound);
     }
     // Finishing a sale is selling: the same rights as a new one.
-    if (existing->text("status") != kSaleActive) selling_caller(c, request);
+    if (existing->text("status") != kSaleActive) selling_caller(c, sender);
   });
 }
 
@@ -158,18 +158,15 @@ ActivationResult result_of(SalesService& sales, const std::string& id) {
 
 }  // namespace
 
-ActivationResult activate(SalesService& sales, const functions::FunctionRequest& request) {
-  if (!request.user) throw ApiError(ErrorKind::unauthorized, request.sign_in_message());
-  const auto parsed = parse_activation(request.json, sales.context->settings.declaration.value("version", nlohmann::json()),
-                                       std::chrono::system_clock::now());
-  SaleGuard guard(sales.locks, parsed.id);
-  if (parsed.request) {
-    if (accept(sales, request, *parsed.request) == Acceptance::existing) check_resume(sales, request, parsed.id);
+ActivationResult activate(SalesService& sales, const reseller::RequestCaller& sender, const ParsedActivation& input) {
+  SaleGuard guard(sales.locks, input.id);
+  if (input.request) {
+    if (accept(sales, sender, *input.request) == Acceptance::existing) check_resume(sales, sender, input.id);
   } else {
-    check_resume(sales, request, parsed.id);
+    check_resume(sales, sender, input.id);
   }
-  run_remaining_steps(sales, parsed.id);
-  return result_of(sales, parsed.id);
+  run_remaining_steps(sales, input.id);
+  return result_of(sales, input.id);
 }
 
 nlohmann::json activation_json(const ActivationResult& result) {

@@ -1,5 +1,6 @@
-// POST /activate: accepts an activation request (recording the sale under
+// The activation: accepts an activation request (recording the sale under
 // the request's id at once) or resumes one by id, then runs what remains.
+// POST /activate parses the body (activation_request.h) and calls it.
 #pragma once
 
 #include <optional>
@@ -7,7 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/functions/function_request.h"
+#include "backend/reseller/access.h"
+#include "backend/sales/activation_request.h"
 #include "backend/sales/sales_service.h"
 
 namespace calvora::sales {
@@ -18,7 +20,8 @@ struct ActivationResult {
   std::string team_email;               // "sent" once the outbox delivered it, else "pending"
 };
 
-ActivationResult activate(SalesService& sales, const functions::FunctionRequest& request);
+// Each step in its own transaction; the caller is checked again in each.
+ActivationResult activate(SalesService& sales, const reseller::RequestCaller& sender, const ParsedActivation& input);
 
 nlohmann::json activation_json(const ActivationResult& result);
 

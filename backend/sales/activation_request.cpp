@@ -3,13 +3,14 @@
 #include <cctype>
 #include <cstdio>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/auth/email_address.h"
 #include "backend/http/api_error.h"
 #include "backend/sales/licence_terms.h"
 #include "backend/sales/proofs.h"
 #include "backend/sales/sales_messages.h"
 #include "backend/sales/sales_settings.h"
+#include "backend/text/text.h"
 
 namespace calvora::sales {
 
@@ -28,29 +29,9 @@ std::string text_field(const nlohmann::json& body, const char* key) {
   return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-std::size_t code_points(const std::string& text) {
-  std::size_t count = 0;
-  for (const auto c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
-bool has_control(const std::string& text) {
-  for (const auto c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
-
 std::string checked_name(const nlohmann::json& body, const char* key) {
-  auto name = trimmed(text_field(body, key));
-  if (name.empty() || code_points(name) > kMaxNameLength || has_control(name)) {
+  auto name = text::trimmed(text_field(body, key));
+  if (name.empty() || text::code_points(name) > kMaxNameLength || text::has_control(name)) {
     throw ApiError(ErrorKind::bad_request, kEnterNames);
   }
   return name;
@@ -111,11 +92,11 @@ ParsedActivation parse_activation(const nlohmann::json& body, const nlohmann::js
   r.transfer_date = text_field(body, "transfer_date");
   if (!valid_transfer_date(r.transfer_date, now)) throw ApiError(ErrorKind::bad_request, kTransferDate);
   if (const auto reference = body.find("transfer_reference"); reference != body.end() && !reference->is_null()) {
-    const auto text = reference->is_string() ? trimmed(reference->get<std::string>()) : std::string();
-    if (text.empty() || code_points(text) > kMaxTransferReferenceLength || has_control(text)) {
+    const auto given = reference->is_string() ? text::trimmed(reference->get<std::string>()) : std::string();
+    if (given.empty() || text::code_points(given) > kMaxTransferReferenceLength || text::has_control(given)) {
       throw ApiError(ErrorKind::bad_request, kEnterReference);
     }
-    r.transfer_reference = text;
+    r.transfer_reference = given;
   }
   const auto cents = body.find("transfer_cents");
   if (cents == body.end() || !cents->is_number_integer() || cents->get<std::int64_t>() < 0) {
@@ -145,7 +126,7 @@ std::string request_digest(const ActivationRequest& r) {
                                  {"terms_version", r.terms_version},
                                  {"language", r.language}};
   // nlohmann::json sorts object keys, so the text is canonical.
-  return auth::sha256_hex(canonical.dump());
+  return crypto::sha256_hex(canonical.dump());
 }
 
 }  // namespace calvora::sales

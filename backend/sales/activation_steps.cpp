@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/auth/password.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
@@ -28,24 +28,6 @@ using http::ErrorKind;
 constexpr std::size_t kGeneratedPasswordBytes = 15;  // 20 base64url characters
 constexpr const char* kSalesPath = "/#sales";
 
-constexpr db::Query kSetLicensed{"sales_set_licensed",
-                                 "UPDATE cv_reseller_sales SET step = 'licensed', customer_user_id = ?2,"
-                                 " credential_until = ?3, last_error = NULL, updated_at = ?4"
-                                 " WHERE id = ?1 AND step = 'recorded'"};
-constexpr db::Query kNextInvoiceNumber{"sales_next_invoice_number",
-                                       "INSERT INTO cv_invoice_sequences (year, last_number) VALUES (?1, 1)"
-                                       " ON CONFLICT (year) DO UPDATE SET last_number = last_number + 1"
-                                       " RETURNING last_number"};
-constexpr db::Query kSetNumbered{"sales_set_numbered",
-                                 "UPDATE cv_reseller_sales SET step = 'numbered', invoice_no = ?2, last_error = NULL,"
-                                 " updated_at = ?3, invoice_date = substr(?3, 1, 10) WHERE id = ?1 AND step = 'licensed'"};
-constexpr db::Query kSetInvoiced{"sales_set_invoiced",
-                                 "UPDATE cv_reseller_sales SET step = 'invoiced', invoice_object = ?2,"
-                                 " last_error = NULL, updated_at = ?3 WHERE id = ?1 AND step = 'numbered'"};
-constexpr db::Query kSetDone{"sales_set_done",
-                             "UPDATE cv_reseller_sales SET step = 'done', status = 'active', activated_at = ?2,"
-                             " team_mail_id = ?3, last_error = NULL, updated_at = ?2"
-                             " WHERE id = ?1 AND step = 'invoiced'"};
 constexpr db::Query kSaleExtras{"sales_sale_extras",
                                 "SELECT step, licence_basis, language, invoice_date, public_cents, public_excl_vat_cents,"
                                 " net_cents, total_cents FROM cv_reseller_sales WHERE id = ?1"};
@@ -71,7 +53,6 @@ nlohmann::json basis_of(const std::optional<CurrentLicence>& licence) {
 // Customer account and licence.
 void licence_step(SalesService& sales, const std::string& id) {
   auto& context = *sales.context;
-  if (!context.accounts) throw std::runtime_error("no account store");
   std::optional<std::string> email;
   context.database.transaction([&](db::Connection& c) {
     const auto row = find_sale(c, id);
@@ -81,7 +62,7 @@ void licence_step(SalesService& sales, const std::string& id) {
   std::optional<std::string> password;
   std::string password_hash;
   if (email) {
-    password = auth::base64url_encode(auth::random_bytes(kGeneratedPasswordBytes));
+    password = crypto::base64url_encode(crypto::random_bytes(kGeneratedPasswordBytes));
     password_hash = auth::hash_password(*password);
   }
   const auto now = std::chrono::system_clock::now();
@@ -96,18 +77,17 @@ void licence_step(SalesService& sales, const std::string& id) {
     auto customer = customer_user_id(c, sale["email"].get<std::string>());
     if (!customer) {
       if (password_hash.empty()) throw std::runtime_error("the customer account vanished while the activation ran");
-      customer = context.accounts->create_user(c, sale["email"], password_hash, nlohmann::json::object(), true, false,
+      customer = context.accounts.create_user(c, sale["email"], password_hash, nlohmann::json::object(), true, false,
                                                std::nullopt).id;
-      context.accounts->mark_mailbox_unproven(c, *customer);
+      context.accounts.mark_mailbox_unproven(c, *customer);
       created = true;
     }
     const auto basis = http::read_json(extras->text("licence_basis"));
     if (basis.is_discarded() || basis != basis_of(current_licence(c, customer))) throw ApiError(ErrorKind::conflict, kLicenceChanged);
     const auto expires_at = sale["license_payload"].value("expiresAt", std::string());
     product::store_licence(c, *customer, sale["plan"], expires_at, sale["reseller_id"], now);
-    c.execute(kSetLicensed, {id, *customer, created ? db::Value(db::time_text(until)) : db::Value(std::monostate{}),
-                             db::time_text(now)});
-    publish_sale_update(c, context.changes, id);
+    set_sale_licensed(c, context.changes, id, customer,
+                      created ? std::optional(db::time_text(until)) : std::nullopt, db::time_text(now));
   });
   if (created) sales.credentials.keep(id, *password, until);
 }
@@ -117,61 +97,33 @@ void number_step(SalesService& sales, const std::string& id) {
   context.database.transaction([&](db::Connection& c) {
     if (step_of(c, id) != kStepLicensed) return;
     sales.maybe_fault(Step::invoice_number);
-    const auto now = std::chrono::system_clock::now();
-    const int year = static_cast<int>(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(now)}.year());
-    const auto next = c.query_one(kNextInvoiceNumber, {std::int64_t{year}});
-    if (!next) throw std::runtime_error("the invoice sequence did not answer");
-    c.execute(kSetNumbered, {id, invoice_number(year, next->integer("last_number")), db::time_text(now)});
-    publish_sale_update(c, context.changes, id);
+    number_sale(c, context.changes, id, std::chrono::system_clock::now());
   });
 }
 
 void pdf_step(SalesService& sales, const std::string& id) {
   auto& context = *sales.context;
-  nlohmann::json record;
+  std::optional<nlohmann::json> record;
   context.database.transaction([&](db::Connection& c) {
-    const auto row = find_sale(c, id);
-    if (!row || row->text("step") != kStepNumbered) return;
-    record = sale_json(*row);
-    const auto extras = c.query_one(kSaleExtras, {id});
-    record["language"] = extras->text("language");
-    record["invoice_date"] = extras->text("invoice_date");
+    if (step_of(c, id) == kStepNumbered) record = invoice_record(c, id);
   });
-  if (record.is_null()) return;
+  if (!record) return;
   sales.maybe_fault(Step::invoice_pdf);
   // Written under a path derived from the invoice number: a retry overwrites, never duplicates.
-  const auto object = store_sale_invoice(context, record);
-  context.database.transaction([&](db::Connection& c) {
-    if (c.execute(kSetInvoiced, {id, object, db::now_text()}) == 1) publish_sale_update(c, context.changes, id);
-  });
+  const auto object = store_sale_invoice(context, *record);
+  context.database.transaction([&](db::Connection& c) { set_sale_invoiced(c, context.changes, id, object, db::now_text()); });
 }
 
 void finish_step(SalesService& sales, const std::string& id) {
   auto& context = *sales.context;
   context.database.transaction([&](db::Connection& c) {
-    const auto extras = c.query_one(kSaleExtras, {id});
-    if (!extras || extras->text("step") != kStepInvoiced) return;
+    if (step_of(c, id) != kStepInvoiced) return;
     sales.maybe_fault(Step::finish);
-    const auto now = db::now_text();
     auto sale = sale_json(*find_sale(c, id));
     sale["status"] = kSaleActive;
     const auto mail_id = context.outbox.enqueue(
         c, activation_team_mail(context.settings.team_email, sale, context.site_url + kSalesPath));
-    c.execute(kSetDone, {id, now, mail_id});
-    SalesTotals delta;
-    delta.active = 1;
-    delta.public_cents = extras->integer("public_cents");
-    delta.public_excl_vat_cents = extras->integer("public_excl_vat_cents");
-    delta.net_cents = extras->integer("net_cents");
-    delta.total_cents = extras->integer("total_cents");
-    delta.unreconciled = 1;
-    add_to_totals(c, sale["reseller_id"], delta);
-    reseller::record_notification(c, context.changes, reseller::kKindActivation,
-                                  {{"company", sale["company_snapshot"].value("legal_name", std::string())},
-                                   {"email", sale["email"]},
-                                   {"invoice", sale["invoice_no"]},
-                                   {"plan", sale["plan"]}});
-    publish_sale_update(c, context.changes, id);
+    finish_sale(c, context.changes, id, mail_id, db::now_text());
   });
 }
 
@@ -191,19 +143,13 @@ constexpr StepRun kSteps[] = {
 void record_failure(SalesService& sales, const std::string& id, const std::string& message) {
   try {
     sales.context->database.transaction(
-        [&](db::Connection& c) { record_step_error(c, sales.context->changes, id, message); });
+        [&](db::Connection& c) { record_step_error(c, sales.context->changes, id, message, db::now_text()); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "calvora-backend: sale %s: cannot record the failed step: %s\n", id.c_str(), e.what());
   }
 }
 
 }  // namespace
-
-std::string invoice_number(int year, std::int64_t number) {
-  char text[32];
-  std::snprintf(text, sizeof text, "CV-%04d-%06lld", year, static_cast<long long>(number));
-  return text;
-}
 
 void run_remaining_steps(SalesService& sales, const std::string& id) {
   for (const auto& step : kSteps) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "backend/sales/sale_writes.h"  // invoice_number
 #include "backend/sales/sales_service.h"
 
 namespace calvora::sales {
@@ -20,8 +21,5 @@ inline constexpr const char* kStepDone = "done";
 // `last_error` and throws http::ApiError with that message. The caller holds
 // the sale's lock.
 void run_remaining_steps(SalesService& sales, const std::string& sale_id);
-
-// "CV-2026-000042": the yearly sequence number, zero-padded.
-std::string invoice_number(int year, std::int64_t number);
 
 }  // namespace calvora::sales

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "backend/storage/object_path.h"
-#include "shell/commands/open_external.h"
+#include "page_policy/download_link.h"
 
 namespace calvora::sales {
 
@@ -92,19 +92,16 @@ std::vector<std::string> installer_files(const fs::path& storage_root) {
 }
 
 std::optional<std::string> product_download_link(const reseller::ResellerContext& context) {
-  if (!context.signed_links || !context.buckets || context.storage_root.empty()) {
-    throw std::runtime_error("the product download needs storage and signed links");
-  }
-  const auto name = current_installer(installer_files(context.storage_root));
+  const auto name = current_installer(installer_files(context.buckets.root()));
   if (!name) return std::nullopt;
   const auto object = std::string(kInstallerFolder) + *name;
   // The same checks as every read of the bucket: the object must resolve inside it.
-  if (!storage::valid_object_name(object) || !context.buckets->exists(storage::kPrivateBucket, object)) {
+  if (!storage::valid_object_name(object) || !context.buckets.exists(storage::kPrivateBucket, object)) {
     return std::nullopt;
   }
-  auto link = context.signed_links->absolute_url(context.site_url, storage::kPrivateBucket, object,
+  auto link = context.signed_links.absolute_url(context.site_url, storage::kPrivateBucket, object,
                                                  kDownloadLinkSeconds);
-  if (!commands::check_link(link, commands::allowed_link_prefix(context.site_url))) {
+  if (!page_policy::check_link(link, page_policy::allowed_link_prefix(context.site_url))) {
     throw std::runtime_error("the product download link would not pass the shell's checks (site URL \"" +
                              context.site_url + "\")");
   }

@@ -7,6 +7,7 @@
 #include "backend/db/timestamps.h"
 #include "backend/invoice/invoice_pdf.h"
 #include "backend/invoice/invoice_text.h"
+#include "backend/sales/sale_record.h"
 
 namespace calvora::sales {
 
@@ -17,6 +18,8 @@ constexpr std::size_t kMaxInvoiceNumberLength = 40;
 constexpr std::size_t kDateLength = 10;  // YYYY-MM-DD
 constexpr std::int64_t kFrenchVatBps = 2000;
 constexpr const char* kLicenceTerm = "12 months";
+constexpr db::Query kInvoiceFacts{"sales_invoice_facts",
+                                  "SELECT language, invoice_date FROM cv_reseller_sales WHERE id = ?1"};
 
 std::string text_of(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return {};
@@ -87,6 +90,16 @@ std::string payment_note(const nlohmann::json& sale, bool french) {
 
 }  // namespace
 
+std::optional<nlohmann::json> invoice_record(db::Connection& c, const std::string& sale_id) {
+  const auto row = find_sale(c, sale_id);
+  const auto facts = c.query_one(kInvoiceFacts, {sale_id});
+  if (!row || !facts) return std::nullopt;
+  auto record = sale_json(*row);
+  record["language"] = facts->text("language");
+  record["invoice_date"] = facts->text("invoice_date");
+  return record;
+}
+
 std::string invoice_object_path(const std::string& invoice_no) {
   bool plausible = !invoice_no.empty() && invoice_no.size() <= kMaxInvoiceNumberLength && invoice_no.front() != '-';
   for (const char c : invoice_no) {
@@ -132,7 +145,6 @@ invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& 
 }
 
 std::string store_sale_invoice(reseller::ResellerContext& context, const nlohmann::json& sale_record) {
-  if (!context.buckets) throw std::runtime_error("no storage for invoices");
   invoice::MakerSettings maker;
   try {
     maker = invoice::maker_settings_from(context.environment);
@@ -141,13 +153,12 @@ std::string store_sale_invoice(reseller::ResellerContext& context, const nlohman
   }
   const auto document = sale_invoice_document(context, maker, sale_record);
   const auto path = invoice_object_path(document.number);
-  context.buckets->put(storage::kRecordsBucket, path, invoice::render_invoice_pdf(document));
+  context.buckets.put(storage::kRecordsBucket, path, invoice::render_invoice_pdf(document));
   return path;
 }
 
 std::optional<std::string> read_sale_invoice(reseller::ResellerContext& context, const std::string& object_path) {
-  if (!context.buckets) return std::nullopt;
-  const auto file = context.buckets->locate(storage::kRecordsBucket, object_path);
+  const auto file = context.buckets.locate(storage::kRecordsBucket, object_path);
   if (!file) return std::nullopt;
   std::ifstream in(*file, std::ios::binary);
   std::ostringstream bytes;

@@ -8,11 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/db/database.h"
 #include "backend/invoice/invoice_document.h"
 #include "backend/invoice/maker_settings.h"
 #include "backend/reseller/reseller_context.h"
 
 namespace calvora::sales {
+
+// The sale record with what its invoice needs besides (`language`,
+// `invoice_date`); none for an unknown sale.
+std::optional<nlohmann::json> invoice_record(db::Connection& c, const std::string& sale_id);
 
 // Renders and stores the PDF; returns the stored object's path. Throws
 // std::runtime_error when rendering or storing fails (the sale stays

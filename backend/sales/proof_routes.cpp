@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
 #include "backend/sales/proofs.h"
@@ -19,9 +19,6 @@ constexpr db::Query kFindDuplicate{"sales_find_duplicate_proof",
                                    "SELECT id FROM cv_reseller_proofs WHERE reseller_id = ?1 AND digest = ?2"};
 constexpr db::Query kCountSince{"sales_count_proofs_since",
                                 "SELECT COUNT(*) AS n FROM cv_reseller_proofs WHERE reseller_id = ?1 AND created_at >= ?2"};
-constexpr db::Query kInsertProof{"sales_insert_proof",
-                                 "INSERT INTO cv_reseller_proofs (id, reseller_id, digest, content_type, size,"
-                                 " object_path, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"};
 
 using functions::FunctionRequest;
 using http::ApiError;
@@ -49,14 +46,13 @@ void check_allowance(db::Connection& c, const SalesSettings& settings, const std
 
 http::Response upload_proof(SalesService& sales, const FunctionRequest& request) {
   auto& context = *sales.context;
-  if (!context.buckets) throw ApiError(ErrorKind::unavailable, functions::kRequestFailed, {}, "no bucket store");
   const auto now = std::chrono::system_clock::now();
   std::string reseller_id;
   std::string digest;
   std::optional<std::string> content_type;
   const auto* part = request.form_part("file");
   // Hashed before the transaction: the write lock is not held through 10 MB of SHA-256.
-  if (part) digest = auth::sha256_hex(part->data);
+  if (part) digest = crypto::sha256_hex(part->data);
   context.database.transaction([&](db::Connection& c) {
     reseller_id = selling_caller(c, request).user.id;
     if (!part || !part->file_name || part->data.empty()) throw ApiError(ErrorKind::bad_request, kAttachFile);
@@ -67,19 +63,19 @@ http::Response upload_proof(SalesService& sales, const FunctionRequest& request)
   });
   const auto& bytes = part->data;
 
-  const auto id = auth::random_uuid();
+  const auto id = crypto::random_uuid();
   const auto object_path = "proofs/" + reseller_id + "/" + id + "." + extension_of(*content_type);
-  context.buckets->put(storage::kRecordsBucket, object_path, bytes);
+  context.buckets.put(storage::kRecordsBucket, object_path, bytes);
   const auto created_at = db::time_text(now);
   try {
     context.database.transaction([&](db::Connection& c) {
       // Checked again: another upload may have landed while the file was written.
       check_allowance(c, sales.settings, reseller_id, digest, now);
-      c.execute(kInsertProof, {id, reseller_id, digest, *content_type, static_cast<std::int64_t>(bytes.size()),
-                               object_path, created_at});
+      insert_proof(c, {id, reseller_id, digest, *content_type, static_cast<std::int64_t>(bytes.size()), object_path,
+                       created_at});
     });
   } catch (...) {
-    if (const auto file = context.buckets->locate(storage::kRecordsBucket, object_path)) {
+    if (const auto file = context.buckets.locate(storage::kRecordsBucket, object_path)) {
       std::error_code ignored;
       std::filesystem::remove(*file, ignored);
     }
@@ -101,7 +97,7 @@ http::Response proof_file(SalesService& sales, const FunctionRequest& request, c
       throw ApiError(ErrorKind::not_found, kProofNotFound);
     }
   });
-  const auto file = context.buckets ? context.buckets->locate(storage::kRecordsBucket, proof->object_path) : std::nullopt;
+  const auto file = context.buckets.locate(storage::kRecordsBucket, proof->object_path);
   if (!file) throw ApiError(ErrorKind::not_found, kProofNotFound, {}, "receipt file missing: " + proof->object_path);
   std::ifstream in(*file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -10,6 +10,9 @@ namespace {
 constexpr db::Query kFindProof{"sales_find_proof",
                                "SELECT id, reseller_id, content_type, object_path, sale_id FROM cv_reseller_proofs"
                                " WHERE id = ?1"};
+constexpr db::Query kInsertProof{"sales_insert_proof",
+                                 "INSERT INTO cv_reseller_proofs (id, reseller_id, digest, content_type, size,"
+                                 " object_path, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"};
 constexpr db::Query kAttachProof{"sales_attach_proof",
                                  "UPDATE cv_reseller_proofs SET sale_id = ?2 WHERE id = ?1 AND sale_id IS NULL"};
 
@@ -50,6 +53,10 @@ std::optional<Proof> find_proof(db::Connection& c, const std::string& id) {
   if (!row) return std::nullopt;
   return Proof{row->text("id"), row->text("reseller_id"), row->text("content_type"), row->text("object_path"),
                row->optional_text("sale_id")};
+}
+
+void insert_proof(db::Connection& c, const NewProof& p) {
+  c.execute(kInsertProof, {p.id, p.reseller_id, p.digest, p.content_type, p.size, p.object_path, p.created_at});
 }
 
 void attach_proof(db::Connection& c, const std::string& proof_id, const std::string& sale_id) {

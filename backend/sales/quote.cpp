@@ -40,15 +40,15 @@ std::optional<CurrentLicence> current_licence(db::Connection& c, const std::opti
   return CurrentLicence{account->plan.value_or(std::string()), account->expires_at, account->reseller_id};
 }
 
-Quote make_quote(db::Connection& c, SalesService& sales, const reseller::Member& member, const std::string& email,
-                 const std::string& kind, const std::string& plan, std::chrono::system_clock::time_point now) {
+Quote make_quote(db::Connection& c, SalesService& sales, const reseller::Member& member, const QuoteInput& input,
+                 std::chrono::system_clock::time_point now) {
   Quote quote;
-  const auto normalized = auth::normalize_email(email);
+  const auto normalized = auth::normalize_email(input.email);
   if (!normalized) throw http::ApiError(http::ErrorKind::bad_request, kInvalidCustomerEmail);
   quote.email = *normalized;
   quote.customer_user_id = customer_user_id(c, quote.email);
-  quote.change = decide_licence(kind, plan, sales.context->settings.catalog, current_licence(c, quote.customer_user_id),
-                                member.user_id, now);
+  quote.change = decide_licence(input.kind, input.plan, sales.context->settings.catalog,
+                                current_licence(c, quote.customer_user_id), member.user_id, now);
   PricingTerms terms{member.discount_bps, member.commission_bps, member.tax_mode.value_or(std::string()), 0};
   if (volume_applies(c, sales.settings, member.user_id, now)) terms.volume_bonus_bps = sales.settings.volume_bonus_bps;
   quote.pricing = price_sale(quote.change.public_cents, terms);

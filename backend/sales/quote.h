@@ -27,10 +27,18 @@ struct Quote {
   std::int64_t limit_cents = 0;
 };
 
-// Inside the caller's transaction. Throws http::ApiError with the page's
-// message when the e-mail, the licence choice or the customer is refused.
-Quote make_quote(db::Connection& c, SalesService& sales, const reseller::Member& member, const std::string& email,
-                 const std::string& kind, const std::string& plan, std::chrono::system_clock::time_point now);
+// What a quote is asked for: the customer and the licence, as sent.
+struct QuoteInput {
+  std::string email;
+  std::string kind;
+  std::string plan;
+};
+
+// Inside the caller's transaction, for the selling member. Throws
+// http::ApiError with the page's message when the e-mail, the licence choice
+// or the customer is refused.
+Quote make_quote(db::Connection& c, SalesService& sales, const reseller::Member& member, const QuoteInput& input,
+                 std::chrono::system_clock::time_point now);
 
 // The licence the customer holds now, when it is a licence (a demo is none).
 std::optional<CurrentLicence> current_licence(db::Connection& c, const std::optional<std::string>& customer_user_id);

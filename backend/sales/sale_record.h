@@ -17,6 +17,7 @@ inline constexpr const char* kPaymentProofReceived = "proof_received";
 inline constexpr const char* kPaymentReceived = "received";
 inline constexpr const char* kPaymentDisputed = "disputed";
 inline constexpr const char* kSalesTable = "cv_reseller_sales";
+inline constexpr const char* kSalesOwnerColumn = "reseller_id";  // the reseller who made the sale
 
 // The columns every sale query selects, in the order sale_json reads them. A
 // stored JSON column that is not a JSON object (a damaged row) reads as "{}",

@@ -8,8 +8,8 @@ namespace calvora::sales {
 using http::ApiError;
 using http::ErrorKind;
 
-reseller::Caller selling_caller(db::Connection& c, const functions::FunctionRequest& request) {
-  auto caller = reseller::signed_in_caller(c, request);
+reseller::Caller selling_caller(db::Connection& c, const reseller::RequestCaller& sender) {
+  auto caller = reseller::signed_in_caller(c, sender);
   if (caller.user.is_admin) throw ApiError(ErrorKind::forbidden, kUseResellerAccount);
   if (!caller.member) throw ApiError(ErrorKind::forbidden, reseller::kFinishRegistration);
   if (caller.member->status == reseller::kStatusSuspended) throw ApiError(ErrorKind::forbidden, reseller::kSuspended);
@@ -18,14 +18,14 @@ reseller::Caller selling_caller(db::Connection& c, const functions::FunctionRequ
   return caller;
 }
 
-reseller::Caller sales_reader(db::Connection& c, const functions::FunctionRequest& request) {
-  auto caller = reseller::signed_in_caller(c, request);
+reseller::Caller sales_reader(db::Connection& c, const reseller::RequestCaller& sender) {
+  auto caller = reseller::signed_in_caller(c, sender);
   if (!caller.user.is_admin && !caller.member) throw ApiError(ErrorKind::forbidden, reseller::kFinishRegistration);
   return caller;
 }
 
-reseller::Caller admin_caller(db::Connection& c, const functions::FunctionRequest& request) {
-  auto caller = reseller::signed_in_caller(c, request);
+reseller::Caller admin_caller(db::Connection& c, const reseller::RequestCaller& sender) {
+  auto caller = reseller::signed_in_caller(c, sender);
   if (!caller.user.is_admin) throw ApiError(ErrorKind::forbidden, reseller::kAdminRequired);
   return caller;
 }

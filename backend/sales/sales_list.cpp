@@ -32,11 +32,6 @@ constexpr db::Query kScopeRevision{"sales_scope_revision",
                                    "SELECT revision FROM cv_reseller_sales_revisions WHERE scope = ?1"};
 constexpr std::size_t kRecordOverhead = 512;  // member names, quotes and escapes of one sale record
 
-constexpr db::Query kPaymentFacts{"sales_payment_facts",
-                                  "SELECT reseller_id, status, payment_status, total_cents FROM cv_reseller_sales"
-                                  " WHERE id = ?1"};
-constexpr db::Query kSetPayment{"sales_set_payment",
-                                "UPDATE cv_reseller_sales SET payment_status = ?2, updated_at = ?3 WHERE id = ?1"};
 
 std::string page_json(const std::vector<db::Row>& rows, const SalesTotals& totals) {
   std::string body;
@@ -96,23 +91,10 @@ http::Response record_payment(SalesService& sales, const FunctionRequest& reques
       throw ApiError(ErrorKind::bad_request, kInvalidPaymentReview);
     }
     const auto sale_id = id.get<std::string>();
-    const auto facts = c.query_one(kPaymentFacts, {sale_id});
+    const auto facts = payment_facts(c, sale_id);
     if (!facts) throw ApiError(ErrorKind::not_found, kSaleNotFound);
-    if (facts->text("status") != kSaleActive) throw ApiError(ErrorKind::conflict, kActivationIncomplete);
-    const auto before = facts->text("payment_status");
-    const auto after = status.get<std::string>();
-    if (before != after) {
-      c.execute(kSetPayment, {sale_id, after, db::now_text()});
-      // Only the move into or out of "received" changes what is open.
-      const int sign = after == kPaymentReceived ? -1 : before == kPaymentReceived ? 1 : 0;
-      if (sign != 0) {
-        SalesTotals delta;
-        delta.unreconciled = sign;
-        delta.open_cents = sign * facts->integer("total_cents");
-        add_to_totals(c, facts->text("reseller_id"), delta);
-      }
-      publish_sale_update(c, sales.context->changes, sale_id);
-    }
+    if (facts->status != kSaleActive) throw ApiError(ErrorKind::conflict, kActivationIncomplete);
+    change_payment_status(c, sales.context->changes, sale_id, *facts, status.get<std::string>(), db::now_text());
     reply = {{"sale", sale_json(*find_sale(c, sale_id))}};
   });
   return functions::function_json(200, reply);

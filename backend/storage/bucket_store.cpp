@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 #include "backend/storage/object_path.h"
 
 namespace calvora::storage {
@@ -54,7 +54,7 @@ fs::path BucketStore::target(std::string_view bucket, std::string_view name) con
 
 void BucketStore::put(std::string_view bucket, std::string_view name, std::string_view bytes) {
   const auto file = target(bucket, name);
-  const auto temporary = file.parent_path() / (".upload-" + auth::random_hex(8));
+  const auto temporary = file.parent_path() / (".upload-" + crypto::random_hex(8));
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -69,7 +69,7 @@ void BucketStore::put(std::string_view bucket, std::string_view name, std::strin
 
 void BucketStore::put_file(std::string_view bucket, std::string_view name, const fs::path& source) {
   const auto file = target(bucket, name);
-  const auto temporary = file.parent_path() / (".upload-" + auth::random_hex(8));
+  const auto temporary = file.parent_path() / (".upload-" + crypto::random_hex(8));
   std::error_code ec;
   fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
   if (ec) throw std::runtime_error("cannot copy " + source.string() + ": " + ec.message());

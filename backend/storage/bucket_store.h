@@ -38,6 +38,9 @@ class BucketStore {
   void put(std::string_view bucket, std::string_view name, std::string_view bytes);
   void put_file(std::string_view bucket, std::string_view name, const std::filesystem::path& source);
 
+  // The folder that holds one folder per bucket.
+  const std::filesystem::path& root() const { return root_; }
+
  private:
   std::filesystem::path target(std::string_view bucket, std::string_view name) const;
   std::filesystem::path root_;

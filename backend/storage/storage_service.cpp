@@ -66,6 +66,10 @@ std::string download_name(const Request& request, const std::string& name) {
 
 }  // namespace
 
+void add_upload_routes(http::BodyLimits& limits, std::string_view mount) {
+  limits.add_upload_route(std::string(mount) + "/object/", std::string(mount) + "/object/sign/");
+}
+
 StorageService::StorageService(BucketStore& buckets, const SignedLinks& links, const auth::ApiKeys& keys)
     : buckets_(buckets), links_(links), keys_(keys) {
   auto bind = [this](Response (StorageService::*method)(const Request&, const RouteMatch&)) {

@@ -6,12 +6,17 @@
 #include <string_view>
 
 #include "backend/auth/api_keys.h"
+#include "backend/http/limits.h"
 #include "backend/http/message.h"
 #include "backend/http/router.h"
 #include "backend/storage/bucket_store.h"
 #include "backend/storage/signed_links.h"
 
 namespace calvora::storage {
+
+// Uploads (POST or PUT of an object, not of a signing request) may be larger
+// than JSON. mount: where the service answers, "/storage/v1".
+void add_upload_routes(http::BodyLimits& limits, std::string_view mount);
 
 class StorageService {
  public:

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "page_policy/content_security_policy.h"
 #include "shell/foundation/origin.h"
 #include "shell/bridge/command_channel.h"
 
@@ -95,27 +96,8 @@ Result<std::string> build_security_policy(std::string_view backend_url) {
   if (!origins) return fail(origins.error());
 
   const std::string channel = std::string(origin::kOrigin) + std::string(bridge::kChannelPathPrefix);
-  return security_policy_with_connect_sources(channel + " " + origins.value().http + " " +
-                                              origins.value().websocket);
-}
-
-std::string security_policy_with_connect_sources(std::string_view connect_sources) {
-  const std::array<std::string, 8> directives{
-      "default-src 'self'",
-      "script-src 'self'",
-      "style-src 'self' 'unsafe-inline'",
-      "img-src 'self' blob: data:",
-      "connect-src " + std::string(connect_sources),
-      "object-src 'none'",
-      "base-uri 'self'",
-      "form-action 'self'",
-  };
-  std::string policy;
-  for (const auto& directive : directives) {
-    if (!policy.empty()) policy += "; ";
-    policy += directive;
-  }
-  return policy;
+  return page_policy::security_policy_with_connect_sources(channel + " " + origins.value().http + " " +
+                                                           origins.value().websocket);
 }
 
 }  // namespace calvora::assets

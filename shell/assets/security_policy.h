@@ -15,8 +15,4 @@ namespace calvora::assets {
 // fragment or user name would end up inside the policy text.
 Result<std::string> build_security_policy(std::string_view backend_url);
 
-// The policy text with these connect-src sources; every other directive is
-// fixed. Also used by the backend for the page it serves to browsers.
-std::string security_policy_with_connect_sources(std::string_view connect_sources);
-
 }  // namespace calvora::assets

@@ -8,23 +8,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "page_policy/download_link.h"
 #include "shell/foundation/result.h"
 #include "shell/bridge/command_table.h"
 #include "shell/platform/platform.h"
 
 namespace calvora::commands {
 
-inline constexpr std::size_t kMaxLinkSize = 4096;  // bytes of UTF-8
 inline constexpr std::string_view kLinkNotAllowed = "Link not allowed";
 
-// The backend's signed-URL form for the update folder of the "calvora" bucket.
-std::string allowed_link_prefix(std::string_view backend_url);
-
-// True when the link passes every check, in this order: length (at least the
-// prefix, at most kMaxLinkSize), the prefix byte for byte, no "..", no
-// backslash, no encoded dot/slash/backslash in either case, then no white
-// space, control character or double quote (invalid UTF-8 fails here).
-bool check_link(std::string_view url, std::string_view prefix);
+// The link rule is shared with the backend, which hands out these links.
+using page_policy::allowed_link_prefix;
+using page_policy::check_link;
+using page_policy::kMaxLinkSize;
 
 // call.body: {"url": text}. Result null; fails with kLinkNotAllowed for a
 // refused link, or with the launcher's error text.

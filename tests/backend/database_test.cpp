@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/realtime/change_bus.h"
@@ -15,6 +16,8 @@ constexpr Query kCreate{"create", "CREATE TABLE t (id INTEGER PRIMARY KEY, name 
 constexpr Query kInsert{"insert", "INSERT INTO t (id, name) VALUES (?1, ?2)"};
 constexpr Query kCount{"count", "SELECT count(*) AS n FROM t"};
 constexpr Query kByName{"by_name", "SELECT id, name FROM t WHERE name = ?1"};
+
+std::span<const Migration> service_migrations() { return app::service_schema().migrations(); }
 
 class DatabaseTest : public ::testing::Test {
  protected:
@@ -74,15 +77,33 @@ TEST_F(DatabaseTest, ConstraintErrorsAreNamedAndValuesRoundTrip) {
 }
 
 TEST_F(DatabaseTest, MigrationsApplyOnceAndRefuseAnUnknownNewerSchema) {
-  apply_migrations(*database_, platform_migrations());
-  apply_migrations(*database_, platform_migrations());
+  apply_migrations(*database_, service_migrations());
+  apply_migrations(*database_, service_migrations());
   constexpr Query kVersions{"versions", "SELECT count(*) AS n FROM cv_schema_migrations"};
-  EXPECT_EQ(database_->query_one(kVersions)->integer("n"), static_cast<std::int64_t>(platform_migrations().size()));
+  EXPECT_EQ(database_->query_one(kVersions)->integer("n"), static_cast<std::int64_t>(service_migrations().size()));
 
-  std::vector<Migration> newer(platform_migrations().begin(), platform_migrations().end());
+  std::vector<Migration> newer(service_migrations().begin(), service_migrations().end());
   newer.push_back({99, "from a newer program", "CREATE TABLE future (x)"});
   apply_migrations(*database_, newer);
-  EXPECT_THROW(apply_migrations(*database_, platform_migrations()), DatabaseError);
+  EXPECT_THROW(apply_migrations(*database_, service_migrations()), DatabaseError);
+}
+
+TEST(SchemaRegistry, KeepsVersionOrderAcrossModulesAndRefusesATakenVersion) {
+  static constexpr Migration kFirst[] = {{1, "a", "CREATE TABLE a (x)"}, {4, "d", "CREATE TABLE d (x)"}};
+  static constexpr Migration kSecond[] = {{2, "b", "CREATE TABLE b (x)"}};
+  static constexpr Migration kClash[] = {{4, "other d", "CREATE TABLE e (x)"}};
+  SchemaRegistry registry;
+  registry.add(kFirst);
+  registry.add(kSecond);
+  std::vector<int> versions;
+  for (const auto& migration : registry.migrations()) versions.push_back(migration.version);
+  EXPECT_EQ(versions, (std::vector<int>{1, 2, 4}));
+  EXPECT_THROW(registry.add(kClash), std::logic_error);
+  EXPECT_EQ(registry.migrations().size(), 3u);
+
+  std::vector<int> service;
+  for (const auto& migration : service_migrations()) service.push_back(migration.version);
+  EXPECT_EQ(service, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << "every module's versions, as stored databases know them";
 }
 
 TEST_F(DatabaseTest, AFailingMigrationIsNotRecorded) {

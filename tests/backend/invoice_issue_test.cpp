@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/db/timestamps.h"
@@ -14,6 +15,12 @@
 
 namespace calvora::sales {
 namespace {
+
+// Accounts read their table when built, so the schema comes first.
+std::unique_ptr<db::Database> migrated(std::unique_ptr<db::Database> database) {
+  db::apply_migrations(*database, app::service_schema().migrations());
+  return database;
+}
 
 namespace fs = std::filesystem;
 
@@ -41,13 +48,15 @@ class InvoiceIssueTest : public ::testing::Test {
   InvoiceIssueTest()
       : folder_(fs::temp_directory_path() / ("invoice-issue-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
-                   db::open_sqlite(folder_ / "db.sqlite3"))),
+        database_(migrated((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
+                            db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "calvora@example.com"),
+        accounts_(*database_),
         buckets_(folder_ / "storage"),
-        context_(*database_, outbox_, changes_, settings(), "http://127.0.0.1:54321") {
-    db::apply_migrations(*database_, db::platform_migrations());
-    context_.buckets = &buckets_;
+        links_("a-signing-secret-of-enough-length-000000"),
+        context_({*database_, outbox_, changes_, accounts_, buckets_, links_,
+                   registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+                 {settings(), "http://127.0.0.1:54321", nullptr}) {
   }
   ~InvoiceIssueTest() override { fs::remove_all(folder_); }
 
@@ -61,7 +70,9 @@ class InvoiceIssueTest : public ::testing::Test {
   std::unique_ptr<db::Database> database_;
   mail::Outbox outbox_;
   realtime::InProcessChangeBus changes_;
+  auth::AccountStore accounts_;
   storage::BucketStore buckets_;
+  storage::SignedLinks links_;
   reseller::ResellerContext context_;
 };
 

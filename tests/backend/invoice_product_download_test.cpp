@@ -5,15 +5,22 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/db/timestamps.h"
 #include "backend/realtime/change_bus.h"
 #include "backend/sales/download.h"
-#include "shell/commands/open_external.h"
+#include "page_policy/download_link.h"
 
 namespace calvora::sales {
 namespace {
+
+// Accounts read their table when built, so the schema comes first.
+std::unique_ptr<db::Database> migrated(std::unique_ptr<db::Database> database) {
+  db::apply_migrations(*database, app::service_schema().migrations());
+  return database;
+}
 
 namespace fs = std::filesystem;
 
@@ -53,16 +60,15 @@ class ProductDownloadLinkTest : public ::testing::Test {
   ProductDownloadLinkTest()
       : folder_(fs::temp_directory_path() / ("product-download-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
-                   db::open_sqlite(folder_ / "db.sqlite3"))),
+        database_(migrated((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
+                            db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "calvora@example.com"),
+        accounts_(*database_),
         buckets_(folder_ / "storage"),
         links_("a-signing-secret-of-enough-length-000000"),
-        context_(*database_, outbox_, changes_, reseller::ResellerSettings{}, kSite) {
-    context_.buckets = &buckets_;
-    context_.signed_links = &links_;
-    context_.storage_root = folder_ / "storage";
-  }
+        context_({*database_, outbox_, changes_, accounts_, buckets_, links_,
+                   registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+                 {reseller::ResellerSettings{}, kSite, nullptr}) {}
   ~ProductDownloadLinkTest() override { fs::remove_all(folder_); }
 
   void publish(const std::string& name) {
@@ -73,6 +79,7 @@ class ProductDownloadLinkTest : public ::testing::Test {
   std::unique_ptr<db::Database> database_;
   mail::Outbox outbox_;
   realtime::InProcessChangeBus changes_;
+  auth::AccountStore accounts_;
   storage::BucketStore buckets_;
   storage::SignedLinks links_;
   reseller::ResellerContext context_;
@@ -85,7 +92,7 @@ TEST_F(ProductDownloadLinkTest, LinkPassesTheShellChecksAndVerifiesForAnHour) {
   publish("Calvora Setup 2.10.0.exe");
   const auto link = product_download_link(context_);
   ASSERT_TRUE(link);
-  EXPECT_TRUE(commands::check_link(*link, commands::allowed_link_prefix(kSite))) << *link;
+  EXPECT_TRUE(page_policy::check_link(*link, page_policy::allowed_link_prefix(kSite))) << *link;
   EXPECT_TRUE(link->starts_with(std::string(kSite) +
                                 "/storage/v1/object/sign/calvora/update%20new%20calvora/Calvora%20Setup%202.10.0.exe"
                                 "?token="))

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 
 namespace calvora::auth {
 namespace {
@@ -10,11 +10,11 @@ namespace {
 constexpr std::int64_t kNow = 1'800'000'000;
 const std::string kSecret = "test-secret-of-some-length";
 
-std::string part(const std::string& text) { return base64url_encode(text); }
+std::string part(const std::string& text) { return crypto::base64url_encode(text); }
 
 std::string assemble(const std::string& header, const std::string& payload, const std::string& secret = kSecret) {
   const auto head = part(header) + "." + part(payload);
-  return head + "." + base64url_encode(hmac_sha256(secret, head));
+  return head + "." + crypto::base64url_encode(crypto::hmac_sha256(secret, head));
 }
 
 TEST(Jwt, SignedTokensVerifyAndKeepTheirClaims) {
@@ -68,11 +68,11 @@ TEST(Jwt, AudienceMayBeAList) {
 TEST(Base64Url, RoundTripsAndIsStrict) {
   const std::string texts[] = {"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\xfe", 3)};
   for (const auto& text : texts) {
-    EXPECT_EQ(base64url_decode(base64url_encode(text)), text);
+    EXPECT_EQ(crypto::base64url_decode(crypto::base64url_encode(text)), text);
   }
-  EXPECT_EQ(base64url_encode("\xfb\xff"), "-_8");
-  for (const char* bad : {"a", "ab=", "a+b/", "a b", "Zm9v!"}) EXPECT_FALSE(base64url_decode(bad)) << bad;
-  EXPECT_FALSE(base64url_decode("Zh")) << "non-zero leftover bits";
+  EXPECT_EQ(crypto::base64url_encode("\xfb\xff"), "-_8");
+  for (const char* bad : {"a", "ab=", "a+b/", "a b", "Zm9v!"}) EXPECT_FALSE(crypto::base64url_decode(bad)) << bad;
+  EXPECT_FALSE(crypto::base64url_decode("Zh")) << "non-zero leftover bits";
 }
 
 }  // namespace

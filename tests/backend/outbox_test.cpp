@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/app/service_declarations.h"
 #include "backend/http/limits.h"
 
 namespace calvora::mail {
@@ -39,7 +40,9 @@ TEST(BodyLimits, UploadsMayBeLargerThanJson) {
       {"POST", "/storage/v1/object/sign/calvora/x.exe", "application/json", http::kMaxJsonBodyBytes},
       {"GET", "/storage/v1/object/calvora/x.exe", "multipart/form-data", http::kMaxJsonBodyBytes},
   };
-  for (const auto& c : cases) EXPECT_EQ(http::body_limit_for(c.method, c.target, c.type), c.limit) << c.target;
+  // The limits as the server sets them, from the routes each module declares.
+  const auto limits = app::service_body_limits();
+  for (const auto& c : cases) EXPECT_EQ(limits.limit_for(c.method, c.target, c.type), c.limit) << c.target;
 }
 
 }  // namespace

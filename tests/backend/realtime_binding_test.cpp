@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "backend/app/service_declarations.h"
 #include "backend/realtime/phoenix_message.h"
 #include "backend/realtime/postgres_binding.h"
 #include "backend/realtime/row_access.h"
@@ -82,8 +83,10 @@ class RowAccessTest : public ::testing::TestWithParam<AccessCase> {};
 TEST_P(RowAccessTest, DecidedOnTheServer) {
   const auth::VerifiedUser alice{kAlice, "a@example.com", "s-a", false, 0};
   const auth::VerifiedUser admin{"admin-id", "boss@example.com", "s-b", true, 0};
-  EXPECT_EQ(may_receive(alice, GetParam().change), GetParam().alice);
-  EXPECT_EQ(may_receive(admin, GetParam().change), GetParam().admin);
+  // The rules as the server registers them from the modules that own the tables.
+  const auto policy = app::service_row_policy();
+  EXPECT_EQ(policy.may_receive(alice, GetParam().change), GetParam().alice);
+  EXPECT_EQ(policy.may_receive(admin, GetParam().change), GetParam().admin);
 }
 
 INSTANTIATE_TEST_SUITE_P(

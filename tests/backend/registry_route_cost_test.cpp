@@ -7,13 +7,13 @@
 namespace calvora::functions {
 namespace {
 
-TEST(RouteCost, EachRouteReportsWhereItRuns) {
+TEST(RoutePlacement, EachRouteReportsWhereItRuns) {
   const auth::ApiKeys keys("pk-publishable", "sk-service");
   FunctionRegistry registry(keys, [](const http::Request&) { return std::optional<auth::VerifiedUser>(); });
   auto& service = registry.add("calvora-reseller");
   const auto reply = [](const FunctionRequest&, const http::RouteMatch&) { return function_json(200, {}); };
-  service.route("POST", "/company", reply, RouteCost::outside);
-  service.route("GET", "/ping", reply, RouteCost::light);
+  service.route("POST", "/company", reply, http::Placement::outside_pool);
+  service.route("GET", "/ping", reply, http::Placement::io_thread);
   service.route("GET", "/me", reply);
 
   struct Case {
@@ -32,8 +32,9 @@ TEST(RouteCost, EachRouteReportsWhereItRuns) {
   for (const auto& c : cases) {
     http::Request request;
     request.method = c.method;
-    EXPECT_EQ(registry.is_light(request, c.path), c.light) << c.method << " " << c.path;
-    EXPECT_EQ(registry.is_outside(request, c.path), c.outside) << c.method << " " << c.path;
+    const auto placement = registry.resolve(request, c.path).placement();
+    EXPECT_EQ(placement == http::Placement::io_thread, c.light) << c.method << " " << c.path;
+    EXPECT_EQ(placement == http::Placement::outside_pool, c.outside) << c.method << " " << c.path;
   }
 }
 

@@ -7,13 +7,20 @@
 #include <map>
 
 #include "backend/auth/account_store.h"
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/reseller/catalog.h"
-#include "backend/reseller/reseller_function.h"
+#include "backend/app/reseller_function.h"
 
 namespace calvora::reseller {
 namespace {
+
+// Accounts read their table when built, so the schema comes first.
+std::unique_ptr<db::Database> migrated(std::unique_ptr<db::Database> database) {
+  db::apply_migrations(*database, app::service_schema().migrations());
+  return database;
+}
 
 namespace fs = std::filesystem;
 
@@ -36,19 +43,24 @@ class ResellerMembersTest : public ::testing::Test {
   ResellerMembersTest()
       : folder_(fs::temp_directory_path() / ("reseller-members-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        database_((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
-                   db::open_sqlite(folder_ / "db.sqlite3"))),
+        database_(migrated((fs::remove_all(folder_), fs::create_directories(folder_ / "outbox"),
+                            db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "Calvora <no-reply@calvora.local>"),
+        accounts_(*database_),
+        buckets_(folder_ / "storage"),
+        links_("a-signing-secret-of-enough-length-000000"),
         registry_(kKeys, [this](const http::Request& r) -> std::optional<auth::VerifiedUser> {
           const auto found = tokens_.find(auth::bearer_token(r));
           if (found == tokens_.end()) return std::nullopt;
           return found->second;
         }) {
-    db::apply_migrations(*database_, db::platform_migrations());
     auto settings = default_reseller_settings();
     settings.team_email = "team@calvora.example";
-    context_ = std::make_shared<ResellerContext>(*database_, outbox_, changes_, settings, "http://calvora.test");
-    register_reseller_function(registry_, context_);
+    context_ = std::make_shared<ResellerContext>(
+        ResellerServices{*database_, outbox_, changes_, accounts_, buckets_, links_,
+                         registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+        ResellerOptions{settings, "http://calvora.test", nullptr});
+    app::register_reseller_function(registry_, context_);
     changes_.subscribe([this](const std::shared_ptr<const realtime::RowChange>& change) { events_.push_back(*change); });
   }
   ~ResellerMembersTest() override { fs::remove_all(folder_); }
@@ -92,6 +104,9 @@ class ResellerMembersTest : public ::testing::Test {
   std::unique_ptr<db::Database> database_;
   mail::Outbox outbox_;
   realtime::InProcessChangeBus changes_;
+  auth::AccountStore accounts_;
+  storage::BucketStore buckets_;
+  storage::SignedLinks links_;
   std::map<std::string, auth::VerifiedUser, std::less<>> tokens_;
   functions::FunctionRegistry registry_;
   std::shared_ptr<ResellerContext> context_;

@@ -1,4 +1,4 @@
-#include "backend/auth/crypto.h"
+#include "backend/crypto/crypto.h"
 
 #include <stdexcept>
 
@@ -8,7 +8,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-namespace calvora::auth {
+namespace calvora::crypto {
 
 namespace {
 constexpr char kHex[] = "0123456789abcdef";
@@ -118,4 +118,4 @@ std::optional<std::string> base64url_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace calvora::auth
+}  // namespace calvora::crypto

@@ -4,10 +4,10 @@
 //  - GET /partners as an administrator (the whole list in one reply).
 // Requests per second and p99 under 64 keep-alive connections, with wrk, on
 // loopback; every run is bounded in time.
-// Usage: node tests/backend/reseller_bench.mjs [--seconds N] [--rounds N] [--partners N]
+// Usage: node bench/backend/reseller_bench.mjs [--seconds N] [--rounds N] [--partners N]
 import { option, median, wrk_figures } from './bench_common.mjs';
 import { execFileSync } from 'node:child_process';
-import { startDeskServer, signIn, signUp, call, profile, ADMIN_EMAIL, SERVICE } from './partners_helpers.mjs';
+import { startDeskServer, signIn, signUp, call, profile, ADMIN_EMAIL, SERVICE } from '../../tests/backend/partners_helpers.mjs';
 
 const SECONDS = option('seconds', 8);
 const ROUNDS = option('rounds', 3);

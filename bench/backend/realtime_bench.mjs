@@ -1,11 +1,11 @@
 // Realtime fan-out figures: 1,000 resellers' channels on raw sockets, one
 // sales UPDATE each; p99 from the commit to arrival, and server memory per
 // idle subscription.
-//   node tests/backend/realtime_bench.mjs [subscribers]
+//   node bench/backend/realtime_bench.mjs [subscribers]
 import { readFileSync } from 'node:fs';
 import { Worker } from 'node:worker_threads';
-import { signJwt } from './jwt.mjs';
-import { startRealtimeServer, publish, rawSocket, sleep } from './realtime_helpers.mjs';
+import { signJwt } from '../../tests/backend/jwt.mjs';
+import { startRealtimeServer, publish, rawSocket, sleep } from '../../tests/backend/realtime_helpers.mjs';
 
 const SUBSCRIBERS = Number(process.argv[2] ?? 1000);
 const P99_GOAL_MS = 50;

@@ -1,7 +1,8 @@
-// Everything one server process holds, wired together: the database, auth,
-// storage, functions, mail and the change bus, plus the one request handler
-// that routes by service prefix and applies CORS. main() and the commands
-// only build this and call it.
+// The service container: everything one server process holds, wired
+// together (the database, auth, storage, functions, mail, the change bus and
+// the reseller service), plus the one router that resolves each request by
+// service prefix and applies CORS. main() and the commands only build this
+// and call it.
 #pragma once
 
 #include <filesystem>
@@ -16,30 +17,33 @@
 #include "backend/auth/auth_service.h"
 #include "backend/db/database.h"
 #include "backend/functions/function_registry.h"
+#include "backend/http/placement.h"
 #include "backend/mail/outbox.h"
 #include "backend/mail/smtp_delivery.h"
 #include "backend/realtime/change_bus.h"
+#include "backend/realtime/row_access.h"
+#include "backend/reseller/reseller_context.h"
 #include "backend/storage/bucket_store.h"
 #include "backend/storage/signed_links.h"
 #include "backend/storage/storage_service.h"
 
 namespace calvora::app {
 
-class Platform {
+class ServiceContainer {
  public:
   // Prepares the data folder, loads the secrets, opens and migrates the
   // database. Throws DataFolderError or db::DatabaseError.
-  Platform(const Settings& settings, const std::filesystem::path& executable);
-  ~Platform();
+  ServiceContainer(const Settings& settings, const std::filesystem::path& executable);
+  ~ServiceContainer();
 
   // Starts SMTP delivery when an SMTP URL is set (not needed by the commands).
   void start_mail_delivery();
 
-  http::Response handle(const http::Request& request);
-  // Requests quick enough to run on the I/O thread (see Server::set_inline_filter).
-  bool runs_inline(const http::Request& request) const;
-  // Requests that wait on outside services (see Server::set_outside_filter).
-  bool runs_outside(const http::Request& request) const;
+  // Resolves the request once: its handler, where that runs (a functions
+  // route says; everything else takes the handler pool) and the CORS headers.
+  http::RoutedRequest route(const http::Request& request) const;
+  // Routes and runs the request on the calling thread.
+  http::Response handle(const http::Request& request) const { return route(request).run(request); }
 
   db::Database& database() { return *database_; }
   auth::AuthService& auth() { return *auth_service_; }
@@ -47,13 +51,15 @@ class Platform {
   const storage::SignedLinks& signed_links() const { return *signed_links_; }
   functions::FunctionRegistry& functions() { return *functions_; }
   realtime::ChangeBus& changes() { return changes_; }
+  const realtime::RowPolicy& row_policy() const { return row_policy_; }
   const auth::AccessTokens& access_tokens() const { return *access_tokens_; }
   const auth::ApiKeys& api_keys() const { return *api_keys_; }
   mail::Outbox& outbox() { return *outbox_; }
+  reseller::ResellerContext& reseller() { return *reseller_; }
   const Settings& settings() const { return settings_; }
 
  private:
-  http::Response route(const http::Request& request);
+  http::Response serve(const http::Request& request) const;
 
   Settings settings_;
   Secrets secrets_;
@@ -68,7 +74,9 @@ class Platform {
   std::unique_ptr<storage::SignedLinks> signed_links_;
   std::unique_ptr<storage::StorageService> storage_;
   std::unique_ptr<functions::FunctionRegistry> functions_;
+  std::shared_ptr<reseller::ResellerContext> reseller_;
   realtime::InProcessChangeBus changes_;
+  realtime::RowPolicy row_policy_;
   std::unique_ptr<PageFiles> page_;
 };
 

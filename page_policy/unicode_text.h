@@ -1,11 +1,11 @@
-// The few Unicode facts the link check needs.
+// The few Unicode facts the download link check needs.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace calvora::commands {
+namespace calvora::page_policy {
 
 // The code points of well-formed UTF-8; nullopt for anything else (overlong
 // forms, surrogates, truncated sequences, values past U+10FFFF).
@@ -17,4 +17,4 @@ bool is_white_space(char32_t code_point);
 // C0 and C1 controls: U+0000-U+001F and U+007F-U+009F.
 bool is_control(char32_t code_point);
 
-}  // namespace calvora::commands
+}  // namespace calvora::page_policy

@@ -5,9 +5,12 @@
 // tables, and the gap-free yearly invoice sequence.
 #pragma once
 
+#include <array>
 #include <string_view>
 
-namespace calvora::db::schema {
+#include "backend/db/migrations.h"
+
+namespace calvora::sales {
 
 inline constexpr std::string_view kSalesSchema = R"sql(
 CREATE TABLE cv_reseller_proofs (
@@ -122,4 +125,10 @@ ALTER TABLE cv_reseller_sales ADD COLUMN invoice_date TEXT;
 UPDATE cv_reseller_sales SET invoice_date = substr(activated_at, 1, 10) WHERE invoice_no IS NOT NULL;
 )sql";
 
-}  // namespace calvora::db::schema
+inline constexpr std::array<db::Migration, 3> kSalesMigrations{{
+    {6, "sales, receipts and invoices", kSalesSchema},
+    {7, "revisions of each reseller's sales", kSalesRevisionSchema},
+    {8, "the issue day of each invoice", kInvoiceDateSchema},
+}};
+
+}  // namespace calvora::sales

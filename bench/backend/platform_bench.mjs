@@ -5,20 +5,21 @@
 //  - the sign-in rate beside libsodium's own Argon2id rate (same parameters,
 //    as many threads as the server's handler pool).
 // Loopback only; every loop is bounded in time. Needs wrk and nginx (Debian).
-// Usage: node tests/backend/platform_bench.mjs [--seconds N] [--rounds N]
+// Usage: node bench/backend/platform_bench.mjs [--seconds N] [--rounds N]
 import { option, median, wrk_figures } from './bench_common.mjs';
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtemp, writeFile, mkdir, rm, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
-import { startServer, BACKEND_BIN } from './server.mjs';
+import { startServer, BACKEND_BIN } from '../../tests/backend/server.mjs';
 
 const SECONDS = option('seconds', 8);
 const ROUNDS = option('rounds', 5);
 const CONNECTIONS = 64;
 const HANDLER_THREADS = 2;
 const SIGN_IN_CONCURRENCY = 4;
-const HASH_BENCH = resolve(dirname(BACKEND_BIN), 'backend_password_hash_bench');
+// Built beside the other benchmarks; CALVORA_BUILD_DIR is set by bench/run.
+const HASH_BENCH = resolve(process.env.CALVORA_BUILD_DIR ?? join(dirname(BACKEND_BIN), '..'), 'bench/backend_password_hash_bench');
 
 
 function wrk(url, headers = {}) {

@@ -1,23 +1,18 @@
-#include "backend/app/platform.h"
+#include "backend/app/service_container.h"
 
 #include <cstdio>
 
+#include "backend/app/mounts.h"
+#include "backend/app/reseller_function.h"
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
 #include "backend/registry/company_registry.h"
-#include "backend/reseller/reseller_context.h"
-#include "backend/reseller/reseller_function.h"
 
 namespace calvora::app {
 
 namespace {
-
-constexpr std::string_view kAuthPrefix = "/auth/v1";
-constexpr std::string_view kStoragePrefix = "/storage/v1";
-constexpr std::string_view kFunctionsPrefix = "/functions/v1";
-constexpr std::string_view kRealtimePrefix = "/realtime/v1";
-constexpr std::string_view kRestPrefix = "/rest/v1";
 
 // "/auth/v1/token" under "/auth/v1" gives "/token"; "/auth/v1x" is no match.
 std::optional<std::string_view> under(std::string_view path, std::string_view prefix) {
@@ -27,13 +22,18 @@ std::optional<std::string_view> under(std::string_view path, std::string_view pr
   return rest.empty() ? std::string_view("/") : rest;
 }
 
+Environment no_environment() {
+  return [](const char*) { return std::optional<std::string>(); };
+}
+
 }  // namespace
 
-Platform::Platform(const Settings& settings, const std::filesystem::path& executable) : settings_(settings) {
+ServiceContainer::ServiceContainer(const Settings& settings, const std::filesystem::path& executable)
+    : settings_(settings), row_policy_(service_row_policy()) {
   prepare_data_folder(settings_.data_dir);
   secrets_ = load_or_create_secrets(settings_.data_dir);
   database_ = db::open_sqlite(database_file(settings_.data_dir));
-  db::apply_migrations(*database_, db::platform_migrations());
+  db::apply_migrations(*database_, service_schema().migrations());
 
   const auto site_url = settings_.effective_site_url();
   api_keys_ = std::make_unique<auth::ApiKeys>(settings_.publishable_key, secrets_.service_key);
@@ -47,39 +47,37 @@ Platform::Platform(const Settings& settings, const std::filesystem::path& execut
   signed_links_ = std::make_unique<storage::SignedLinks>(secrets_.jwt_secret);
   storage_ = std::make_unique<storage::StorageService>(*buckets_, *signed_links_, *api_keys_);
   functions_ = std::make_unique<functions::FunctionRegistry>(
-      *api_keys_, [this](const http::Request& request) { return auth_service_->verify_bearer(request); },
-      [this](const http::Request& request) { return auth_service_->bearer_expired(request); });
-  auto reseller_context =
-      std::make_shared<reseller::ResellerContext>(*database_, *outbox_, changes_, settings_.reseller, site_url);
-  reseller_context->accounts = accounts_.get();
-  reseller_context->buckets = buckets_.get();
-  reseller_context->signed_links = signed_links_.get();
-  reseller_context->storage_root = settings_.data_dir / "storage";
-  if (settings_.environment) reseller_context->environment = settings_.environment;
-  reseller_context->registry = registry::make_company_registry(reseller_context->environment);
-  reseller::register_reseller_function(*functions_, reseller_context);
-  reseller::register_password_reset_function(*functions_, reseller_context);
+      *api_keys_, [this](const http::Request& request) { return auth_service_->check_bearer(request); });
+  const auto environment = settings_.environment ? settings_.environment : no_environment();
+  reseller_ = std::make_shared<reseller::ResellerContext>(
+      reseller::ResellerServices{*database_, *outbox_, changes_, *accounts_, *buckets_, *signed_links_,
+                                 registry::make_company_registry(environment)},
+      reseller::ResellerOptions{settings_.reseller, site_url, environment, settings_.test_hooks});
+  register_reseller_function(*functions_, reseller_);
+  register_password_reset_function(*functions_, reseller_);
   page_ = std::make_unique<PageFiles>(find_page_dir(settings_.page_dir, executable), page_security_policy(site_url));
 }
 
-Platform::~Platform() {
+ServiceContainer::~ServiceContainer() {
   if (outbox_) outbox_->set_on_enqueued(nullptr);
   smtp_.reset();
 }
 
-void Platform::start_mail_delivery() {
+void ServiceContainer::start_mail_delivery() {
   if (!settings_.smtp_url || smtp_) return;
   smtp_ = std::make_unique<mail::SmtpDelivery>(*outbox_, *settings_.smtp_url);
   outbox_->set_on_enqueued([smtp = smtp_.get()] { smtp->wake(); });
 }
 
-http::Response Platform::handle(const http::Request& request) {
-  if (http::is_preflight(request)) return http::preflight_response();
+namespace {
+
+// The detail of an unexpected failure stays in the log; the client gets a plain message.
+template <class Serve>
+http::Response with_cors(const http::Request& request, Serve serve) {
   http::Response response;
   try {
-    response = route(request);
+    response = serve();
   } catch (const std::exception& error) {
-    // The detail stays in the log; the client gets a plain message.
     std::fprintf(stderr, "%s %s failed: %s\n", request.method.c_str(), request.path.c_str(), error.what());
     response = http::Response::json(500, {{"error", "Internal error."}, {"message", "Internal error."}});
   }
@@ -87,22 +85,27 @@ http::Response Platform::handle(const http::Request& request) {
   return response;
 }
 
-bool Platform::runs_inline(const http::Request& request) const {
-  if (http::is_preflight(request)) return true;
-  if (auto rest = under(request.path, kFunctionsPrefix)) return functions_->is_light(request, *rest);
-  return false;
+}  // namespace
+
+http::RoutedRequest ServiceContainer::route(const http::Request& request) const {
+  if (http::is_preflight(request)) {
+    return {http::Placement::io_thread, [](const http::Request&) { return http::preflight_response(); }};
+  }
+  if (auto rest = under(request.path, kFunctionsPrefix)) {
+    auto call = functions_->resolve(request, *rest);
+    const auto placement = call.placement();
+    return {placement, [this, call = std::move(call)](const http::Request& r) {
+              return with_cors(r, [&] { return functions_->handle(r, call); });
+            }};
+  }
+  return {http::Placement::handler_pool,
+          [this](const http::Request& r) { return with_cors(r, [&] { return serve(r); }); }};
 }
 
-bool Platform::runs_outside(const http::Request& request) const {
-  if (auto rest = under(request.path, kFunctionsPrefix)) return functions_->is_outside(request, *rest);
-  return false;
-}
-
-http::Response Platform::route(const http::Request& request) {
+http::Response ServiceContainer::serve(const http::Request& request) const {
   const std::string_view path = request.path;
   if (auto rest = under(path, kAuthPrefix)) return auth_service_->handle(request, *rest);
   if (auto rest = under(path, kStoragePrefix)) return storage_->handle(request, *rest);
-  if (auto rest = under(path, kFunctionsPrefix)) return functions_->handle(request, *rest);
   if (under(path, kRealtimePrefix)) {
     return http::Response::json(426, {{"message", "Realtime needs a WebSocket connection"}});
   }

@@ -2,9 +2,12 @@
 // licence. The licence's reseller is the member it is assigned to.
 #pragma once
 
+#include <array>
 #include <string_view>
 
-namespace calvora::db::schema {
+#include "backend/db/migrations.h"
+
+namespace calvora::product {
 
 inline constexpr std::string_view kProductSchema = R"sql(
 CREATE TABLE cv_product_accounts (
@@ -20,4 +23,8 @@ CREATE TABLE cv_product_accounts (
 CREATE INDEX cv_product_accounts_reseller ON cv_product_accounts(reseller_id);
 )sql";
 
-}  // namespace calvora::db::schema
+inline constexpr std::array<db::Migration, 1> kProductMigrations{{
+    {4, "product accounts: demos and licences", kProductSchema},
+}};
+
+}  // namespace calvora::product

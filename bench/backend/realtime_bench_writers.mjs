@@ -1,7 +1,7 @@
 // The writers of the realtime fan-out bench: one sales UPDATE per reseller,
 // `concurrent` requests in flight at a time.
 import { workerData } from 'node:worker_threads';
-import { publish } from './realtime_helpers.mjs';
+import { publish } from '../../tests/backend/realtime_helpers.mjs';
 
 const { server, ids, round, concurrent } = workerData;
 let next = 0;

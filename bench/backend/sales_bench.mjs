@@ -8,15 +8,15 @@
 //  - activations per second end to end (account, licence, invoice number,
 //    invoice PDF, notification), with receipts and quotes prepared beforehand.
 // Loopback only; every loop is bounded. Needs wrk and sqlite3 (Debian).
-// Usage: node tests/backend/sales_bench.mjs [--seconds N] [--sales N] [--activations N]
+// Usage: node bench/backend/sales_bench.mjs [--seconds N] [--sales N] [--activations N]
 import { option, wrk_figures } from './bench_common.mjs';
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { uniqueEmail } from './client.mjs';
-import { startSalesServer, makeReseller, prepareActivation, activate, FUNCTION } from './sales_helpers.mjs';
+import { uniqueEmail } from '../../tests/backend/client.mjs';
+import { startSalesServer, makeReseller, prepareActivation, activate, FUNCTION } from '../../tests/backend/sales_helpers.mjs';
 
 const SECONDS = option('seconds', 8);
 const STORED_SALES = option('sales', 100000);

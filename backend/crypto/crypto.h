@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace calvora::auth {
+namespace calvora::crypto {
 
 std::string random_bytes(std::size_t count);
 std::string random_hex(std::size_t byte_count);  // 2 × byte_count hex digits
@@ -18,4 +18,4 @@ std::string base64url_encode(std::string_view data);  // unpadded
 // Strict: unpadded base64url alphabet only.
 std::optional<std::string> base64url_decode(std::string_view text);
 
-}  // namespace calvora::auth
+}  // namespace calvora::crypto

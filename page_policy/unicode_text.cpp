@@ -1,8 +1,8 @@
-#include "shell/commands/unicode_text.h"
+#include "page_policy/unicode_text.h"
 
 #include <array>
 
-namespace calvora::commands {
+namespace calvora::page_policy {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool is_control(char32_t code_point) {
   return code_point <= 0x1F || (code_point >= 0x7F && code_point <= 0x9F);
 }
 
-}  // namespace calvora::commands
+}  // namespace calvora::page_policy

@@ -1,0 +1,56 @@
+// The tables of accounts, sessions and rotating refresh tokens.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "backend/db/migrations.h"
+
+namespace calvora::auth {
+
+inline constexpr std::string_view kAuthSchema = R"sql(
+CREATE TABLE auth_users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  is_admin INTEGER NOT NULL DEFAULT 0,
+  user_metadata TEXT NOT NULL DEFAULT '{}',
+  email_confirmed_at TEXT,
+  confirmation_token_hash TEXT UNIQUE,
+  confirmation_sent_at TEXT,
+  last_sign_in_at TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE auth_sessions (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES auth_users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  refreshed_at TEXT,
+  revoked_at TEXT,
+  revoked_reason TEXT
+);
+CREATE INDEX auth_sessions_user ON auth_sessions(user_id);
+CREATE TABLE auth_refresh_tokens (
+  token_hash TEXT PRIMARY KEY,
+  session_id TEXT NOT NULL REFERENCES auth_sessions(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  used_at TEXT
+);
+CREATE INDEX auth_refresh_tokens_session ON auth_refresh_tokens(session_id);
+)sql";
+
+// An account opened by a licence sale has a password its owner was never
+// asked for; until the owner opens a link sent to the address (a password
+// reset or a confirmation), it cannot register a reseller company.
+inline constexpr std::string_view kMailboxProofSchema = R"sql(
+ALTER TABLE auth_users ADD COLUMN mailbox_unproven INTEGER NOT NULL DEFAULT 0;
+)sql";
+
+// Registered at start-up with every other module's (app/service_declarations.cpp).
+inline constexpr std::array<db::Migration, 2> kAuthMigrations{{
+    {1, "auth users, sessions and refresh tokens", kAuthSchema},
+    {9, "accounts whose owner has not proven the mailbox", kMailboxProofSchema},
+}};
+
+}  // namespace calvora::auth
