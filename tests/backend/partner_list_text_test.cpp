@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/reseller/partner_records.h"
@@ -27,7 +28,7 @@ class PartnerListTextTest : public ::testing::Test {
       : folder_(fs::temp_directory_path() / ("partner-list-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
         database_((fs::remove_all(folder_), fs::create_directories(folder_), db::open_sqlite(folder_ / "db.sqlite3"))) {
-    db::apply_migrations(*database_, db::platform_migrations());
+    db::apply_migrations(*database_, app::service_schema().migrations());
   }
   ~PartnerListTextTest() override { fs::remove_all(folder_); }
 
