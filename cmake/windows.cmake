@@ -31,5 +31,7 @@ endif()
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
 enable_testing()
+# The page policy (security policy, download-link rule) is plain C++, shared with the backend.
+add_subdirectory(page_policy)
 add_subdirectory(shell)
 add_subdirectory(tests/windows)
