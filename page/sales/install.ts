@@ -6,7 +6,6 @@ import { on_dialog_closed } from "../core/dialog";
 import { set_activation_button_hook } from "../core/offline";
 import { on_sales_reloaded } from "../core/refresh_sales";
 import { set_sales_panels } from "../core/sales_panels";
-import { set_sales_views } from "../core/sales_views";
 import { state } from "../core/state";
 import { register_screen } from "../core/screen_registry";
 import { register_slice } from "../core/slices";
@@ -28,14 +27,8 @@ export function install_sales(): void {
   register_screen("activate", (content) => render_activation_form(content, (form) => void submit_activation(form)));
   register_screen("sales", render_sales_screen);
   set_activation_button_hook(update_activate_button);
-  set_sales_views({
-    sales_table: (sales) => sales_table_html(sales),
-    figures: () => figures_html(),
-    wire_sale_buttons,
-    redraw_sale_detail,
-  });
-  // The dashboard's view of the same pieces, and the open sale detail kept current by the
-  // background reloads.
+  // The pieces other screens show (the dashboard's latest sales, figures and plan cards), and
+  // the open sale detail kept current by the background reloads.
   set_sales_panels({
     figures: () => figures_html(),
     table: (sales) => sales_table_html(sales),

@@ -13,7 +13,7 @@ const FRAME_HOOKS = [
   "register_screen", "register_account_status", "register_slice", "register_signed_out_view",
   "register_language_keeper", "on_dialog_closed", "set_update_check", "set_approval_tick",
   "set_live_updates_starter", "set_partner_count_loader", "set_refresh_sales", "set_activation_button_hook",
-  "set_sales_views", "set_sales_panels", "on_sales_reloaded",
+  "set_sales_panels", "on_sales_reloaded",
 ];
 
 interface Import {

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SaleRecord } from "../../../page/core/records";
 import { state } from "../../../page/core/state";
 import { navigate } from "../../../page/core/navigation";
-import { sales_views } from "../../../page/core/sales_views";
+import { sales_panels } from "../../../page/core/sales_panels";
 import { open_sale_detail, redraw_sale_detail } from "../../../page/sales/sale_detail";
 import { sales_state } from "../../../page/sales/state";
 import { toast_texts } from "../core/support/page";
@@ -152,9 +152,9 @@ describe("the views handed to the frame", () => {
   it("give other screens the table, the strip and the wiring that opens a sale", () => {
     with_sales([sale()], 1);
     const host = document.createElement("div");
-    host.innerHTML = sales_views().sales_table(state.sales) + sales_views().figures();
+    host.innerHTML = sales_panels().table(state.sales) + sales_panels().figures();
     document.body.appendChild(host);
-    sales_views().wire_sale_buttons(host);
+    sales_panels().wire(host);
     expect(host.querySelectorAll(".kpis .kpi")).toHaveLength(4);
     host.querySelector<HTMLButtonElement>("[data-sale]")?.click();
     expect($<HTMLDialogElement>("#modal").open).toBe(true);
