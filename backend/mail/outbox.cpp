@@ -103,7 +103,12 @@ std::string Outbox::enqueue(db::Connection& connection, const MailMessage& messa
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << render_eml(from_, message, id, rfc5322_date());
-    if (!out) throw std::runtime_error("cannot write " + file.string());
+    out.close();  // a full disk shows at close, when the buffered text is written
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+      throw std::runtime_error("cannot write " + file.string());
+    }
   }
   connection.execute(kInsert, {id, message.to, message.subject, file.string(), created});
   if (on_enqueued_) connection.after_commit(on_enqueued_);

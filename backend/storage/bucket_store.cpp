@@ -58,6 +58,8 @@ void BucketStore::put(std::string_view bucket, std::string_view name, std::strin
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // The last buffered bytes reach the disk at close: a full disk shows only there.
+    out.close();
     if (!out) {
       std::error_code ignored;
       fs::remove(temporary, ignored);

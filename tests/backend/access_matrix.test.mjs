@@ -8,89 +8,81 @@ import {
   startDeskServer, signIn, signUp, registerReseller, call, profile, ADMIN_EMAIL, SERVICE,
 } from './partners_helpers.mjs';
 
-// What a caller gets: a status and, for refusals, the exact message.
+// Who may call what on the functions and the live channels, tested whole:
+// every route and every realtime binding the backend declares, against every
+// kind of caller, as backend/reseller/ACCESS.md says. A route or binding
+// without a row there fails; a new one adds its row there and, when it needs a
+// body or a path, an entry in ROUTES below.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import WebSocket from 'ws';
+import {
+  startDeskServer, signIn, signUp, registerReseller, call, profile, ADMIN_EMAIL, SERVICE, RESET,
+} from './partners_helpers.mjs';
+import { accessTables, declaredAccess, refusals, rowName } from './access_table.mjs';
+import { publish, rawSocket, sleep } from './realtime_helpers.mjs';
+
 const OK = { ok: true };
-const SIGN_IN = { status: 401, error: 'Sign in to your reseller account.' };
-// A token of a session that has ended (here: signed out) is told apart from no token at all.
-const EXPIRED = { status: 401, error: 'Your session expired. Please sign in again.' };
-const UNAUTHORIZED = { status: 401, error: 'Unauthorized.' };
 const ADMIN_ONLY = { status: 403, error: 'Calvora access required.' };
-const FINISH = { status: 403, error: 'Finish your reseller registration first.' };
-const CONFIRM_EMAIL = { status: 403, error: 'Confirm your email address before continuing.' };
-const REGISTERED = { status: 409, error: 'Your reseller account is already registered.' };
-const SUSPENDED = { status: 403, error: 'Your reseller account is suspended. Contact Calvora.' };
 // Past the access check, refused for the body the matrix sends (so that it changes nothing).
 const BODY = (status, error) => ({ status, error, past_access: true });
+const QUIET_MS = 400;  // how long "receives nothing" waits after the last change was published
 
-const CALLERS = ['no_apikey', 'anonymous', 'signed_out', 'no_member', 'unconfirmed', 'pending', 'active',
-  'suspended', 'admin'];
+const SALE_BODY = () => ({
+  id: '00000000-0000-4000-8000-00000000a11e', first_name: 'A', last_name: 'B', email: 'matrix.customer@example.com',
+  kind: 'new', plan: 'start', proof_id: '00000000-0000-4000-8000-00000000b0b0',
+  transfer_date: new Date().toISOString().slice(0, 10), transfer_cents: 1, attested: true, terms_version: '2025-01',
+});
+// Selling needs the company's tax treatment approved by Calvora: the fixture's active member has none.
+const NO_TAX_APPROVAL = BODY(403, 'Company tax details require Calvora approval.');
 
-// route → body (a function of the fixture) and the outcome per caller.
-// Callers left out of a row get the row's `others`.
-const MATRIX = [
-  { method: 'GET', route: '/me', others: OK, anonymous: SIGN_IN, signed_out: EXPIRED },
-  {
-    method: 'POST', route: '/register',
-    body: () => ({ profile: profile(), authorized: false, lookup_number: '', lookup_country: '', language: 'en' }),
-    anonymous: SIGN_IN, signed_out: EXPIRED,
-    no_member: BODY(400, 'Confirm that you are authorised to represent this company.'),
-    unconfirmed: CONFIRM_EMAIL, others: REGISTERED,
+// Per routes-table row: the path to call (default: the route), the body (a function of the
+// fixture) and, for the cells ACCESS.md allows, what the call answers: `yes` for every allowed
+// caller, or per caller. Unlisted allowed cells expect a 2xx.
+const ROUTES = {
+  'calvora-reseller': {
+    'POST /register': {
+      body: () => ({ profile: profile(), authorized: false, lookup_number: '', lookup_country: '', language: 'en' }),
+      no_member: BODY(400, 'Confirm that you are authorised to represent this company.'),
+    },
+    'PUT /profile': { body: () => ({ profile: {} }), yes: BODY(400) },
+    'POST /company': { body: () => ({ number: 'x' }), yes: BODY(400) },
+    'PUT /partners': {
+      body: (f) => ({ id: f.target, status: 'suspended', confirmed: false, updated_at: 'an old stamp' }),
+      yes: BODY(409, 'This reseller changed their details. Reload before approving.'),
+    },
+    'PUT /partners/credit': { body: (f) => ({ id: f.target, credit_limit_cents: 300000 }) },
+    'POST /quote': { body: SALE_BODY, active: NO_TAX_APPROVAL },
+    'POST /proof': { body: SALE_BODY, active: NO_TAX_APPROVAL },
+    'POST /activate': { body: SALE_BODY, active: NO_TAX_APPROVAL },
+    'GET /proof/:id': { path: '/proof/00000000-0000-4000-8000-00000000b0b0', yes: BODY(404, 'Proof not found.') },
+    'GET /sales': { path: '/sales?page=0' },
+    'GET /statement': { path: '/statement?month=2026-01' },
+    'GET /invoice/:id': { path: '/invoice/00000000-0000-4000-8000-00000000a11e', yes: BODY(404) },
+    'PUT /payment': { body: () => ({ id: '00000000-0000-4000-8000-00000000a11e', status: 'received' }), yes: BODY(404, 'Sale not found.') },
+    // No installer is published here.
+    'GET /calvora-download': { yes: BODY(404, 'The Calvora download is not available yet. Please try again later.') },
+    'POST /diagnostics/publish': { body: () => ({ table: 'cv_reseller_sales', type: 'UPDATE', record: {} }) },
   },
-  {
-    method: 'PUT', route: '/profile', body: () => ({ profile: {} }),
-    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, admin: FINISH,
-    others: BODY(400),
+  'password-reset': {
+    // A token that was never issued: refused past the access check, whoever asks.
+    'POST /': { body: () => ({ action: 'set', token: 'never-issued', password: 'another long password 1' }), yes: BODY(400) },
   },
-  { method: 'POST', route: '/company', body: () => ({ number: 'x' }), public: true, others: BODY(400) },
-  { method: 'GET', route: '/partners', anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY },
-  {
-    method: 'PUT', route: '/partners',
-    body: (f) => ({ id: f.target, status: 'suspended', confirmed: false, updated_at: 'an old stamp' }),
-    anonymous: SIGN_IN, signed_out: EXPIRED,
-    admin: BODY(409, 'This reseller changed their details. Reload before approving.'), others: ADMIN_ONLY,
-  },
-  {
-    method: 'PUT', route: '/partners/credit', body: (f) => ({ id: f.target, credit_limit_cents: 300000 }),
-    anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY,
-  },
-  { method: 'GET', route: '/notifications', anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY },
-  { method: 'POST', route: '/notifications/retry', anonymous: SIGN_IN, signed_out: EXPIRED, admin: OK, others: ADMIN_ONLY },
-  // Selling needs an active reseller whose tax treatment Calvora approved (the fixture's active member has none).
-  ...['/quote', '/proof', '/activate'].map((route) => ({
-    method: 'POST', route,
-    body: () => ({
-      id: '00000000-0000-4000-8000-00000000a11e', first_name: 'A', last_name: 'B', email: 'matrix.customer@example.com',
-      kind: 'new', plan: 'start', proof_id: '00000000-0000-4000-8000-00000000b0b0',
-      transfer_date: new Date().toISOString().slice(0, 10), transfer_cents: 1, attested: true, terms_version: '2025-01',
-    }),
-    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH,
-    pending: { status: 403, error: 'Your reseller account must be approved by Calvora before activating licences.' },
-    active: { status: 403, error: 'Company tax details require Calvora approval.' },
-    suspended: SUSPENDED,
-    admin: { status: 403, error: 'Use a reseller account to activate a customer licence.' },
-  })),
-  {
-    method: 'GET', route: '/proof/00000000-0000-4000-8000-00000000b0b0',
-    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, others: BODY(404, 'Proof not found.'),
-  },
-  { method: 'GET', route: '/sales?page=0', anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, others: OK },
-  {
-    method: 'PUT', route: '/payment', body: () => ({ id: '00000000-0000-4000-8000-00000000a11e', status: 'received' }),
-    anonymous: SIGN_IN, signed_out: EXPIRED, admin: BODY(404, 'Sale not found.'), others: ADMIN_ONLY,
-  },
-  // The product download: any reseller that is not suspended, and administrators (no installer is published here).
-  {
-    method: 'GET', route: '/calvora-download',
-    anonymous: SIGN_IN, signed_out: EXPIRED, no_member: FINISH, unconfirmed: FINISH, suspended: SUSPENDED,
-    others: BODY(404, 'The Calvora download is not available yet. Please try again later.'),
-  },
-  // The sales routes (/quote, /proof, /activate, /sales, /statement, /invoice/:id, /payment,
-  // /calvora-download) add their rows here, with SUSPENDED where a suspended reseller is refused.
-];
+};
+const FUNCTION_PATH = { 'calvora-reseller': SERVICE, 'password-reset': RESET };
 
-function expected(row, caller) {
-  if (caller === 'no_apikey') return UNAUTHORIZED;
-  return row[caller] ?? row.others;
+const tables = accessTables();
+const REFUSALS = refusals(tables);
+const declared = declaredAccess();
+
+function expected(fn, name, caller) {
+  const cell = tables[fn].rows.get(name)[caller];
+  const row = ROUTES[fn]?.[name] ?? {};
+  if (/^yes\b/.test(cell)) return row[caller] ?? row.yes ?? OK;
+  if (row[caller]) throw new Error(`${fn} ${name}: ROUTES answers ${caller} past the access check, ACCESS.md says "${cell}"`);
+  const refusal = REFUSALS[cell];
+  if (!refusal) throw new Error(`${fn} ${name} as ${caller}: "${cell}" is neither "yes" nor a row of the Refusals table`);
+  return refusal;
 }
 
 async function fixture(server) {
@@ -106,48 +98,143 @@ async function fixture(server) {
   const signedOut = await signUp(server, 'matrix-signedout');
   await signedOut.client.auth.signOut();
   const target = await registerReseller(server);
-  return {
-    target: target.id,
-    tokens: {
-      anonymous: null, no_apikey: null, signed_out: signedOut.token, no_member: noMember.token,
-      unconfirmed: unconfirmed.token, pending: pending.token, active: active.token, suspended: suspended.token,
-      admin: admin.token,
-    },
-    users: { pending, active, suspended, no_member: noMember },
+  // Every column of ACCESS.md's tables is one of these callers.
+  const callers = {
+    no_apikey: { apikey: 'not-a-key', token: admin.token },
+    anonymous: {},
+    signed_out: signedOut,
+    no_member: noMember,
+    unconfirmed,
+    pending,
+    active,
+    suspended,
+    admin,
   };
+  return { target: target.id, callers, users: { pending, active, suspended, no_member: noMember } };
 }
 
-async function callAs(server, f, caller, row) {
-  if (caller === 'no_apikey') {
-    const reply = await fetch(server.url + SERVICE + row.route, {
-      method: row.method, headers: { authorization: `Bearer ${f.tokens.admin}` },
-    });
-    return { status: reply.status, body: await reply.json() };
-  }
-  return call(server, f.tokens[caller], row.method, row.route, row.body?.(f));
+function callerOf(f, caller) {
+  const who = f.callers[caller];
+  if (!who) throw new Error(`ACCESS.md names a caller "${caller}" that the matrix's fixture does not make`);
+  return who;
+}
+
+async function callAs(server, f, caller, fn, name) {
+  const row = ROUTES[fn]?.[name] ?? {};
+  const [method, route] = name.split(' ');
+  const who = callerOf(f, caller);
+  const headers = { apikey: who.apikey ?? server.key };
+  if (who.token) headers.authorization = `Bearer ${who.token}`;
+  const body = row.body?.(f);
+  if (body !== undefined) headers['content-type'] = 'application/json';
+  const reply = await fetch(server.url + FUNCTION_PATH[fn] + (row.path ?? (route === '/' ? '' : route)), {
+    method, headers, body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await reply.text();
+  let parsed = text;
+  try { parsed = JSON.parse(text); } catch { /* a file or CSV */ }
+  return { status: reply.status, body: parsed };
 }
 
 describe('access matrix', () => {
   let server;
   let f;
   before(async () => {
-    server = await startDeskServer();
+    server = await startDeskServer({ CALVORA_TEST_HOOKS: '1' });
     f = await fixture(server);
   });
   after(() => server?.stop());
 
+  test('ACCESS.md has a row for every declared route and binding, and none for a route that is gone', () => {
+    const missing = [];
+    const declaredNames = new Map();
+    for (const r of declared.routes) {
+      const names = declaredNames.get(r.fn) ?? new Set();
+      names.add(rowName(r));
+      declaredNames.set(r.fn, names);
+      if (!tables[r.fn]?.rows.has(rowName(r))) missing.push(`${r.fn}: ${rowName(r)}`);
+    }
+    for (const b of declared.bindings) {
+      if (!tables.realtime?.rows.has(`${b.table} ${b.type}`)) missing.push(`realtime: ${b.table} ${b.type}`);
+    }
+    assert.deepEqual(missing, [], 'routes or bindings without a row in backend/reseller/ACCESS.md');
+    const stale = [];
+    for (const [fn, names] of declaredNames) {
+      for (const name of tables[fn].rows.keys()) if (!names.has(name)) stale.push(`${fn}: ${name}`);
+    }
+    for (const name of tables.realtime.rows.keys()) {
+      if (!declared.bindings.some((b) => `${b.table} ${b.type}` === name)) stale.push(`realtime: ${name}`);
+    }
+    assert.deepEqual(stale, [], 'rows of ACCESS.md that the backend does not declare');
+    // The scan itself still sees the routes (a renamed registration call would hide them all).
+    assert.ok(declared.routes.length >= 20 && declared.bindings.length >= 2, JSON.stringify(declared));
+    for (const fn of Object.keys(ROUTES)) {
+      for (const name of Object.keys(ROUTES[fn])) assert.ok(tables[fn].rows.has(name), `ROUTES has ${fn} ${name}, ACCESS.md not`);
+    }
+  });
+
   test('every route against every caller', async () => {
     const failures = [];
-    for (const row of MATRIX) {
-      for (const caller of CALLERS) {
-        const want = expected(row, caller);
-        const got = await callAs(server, f, caller, row);
-        const label = `${row.method} ${row.route} as ${caller}: ${got.status} ${JSON.stringify(got.body)}`;
-        if (want.ok) {
-          if (got.status < 200 || got.status >= 300) failures.push(label);
-        } else if (got.status !== want.status || (want.error && got.body?.error !== want.error)) {
-          failures.push(label);
+    for (const fn of Object.keys(FUNCTION_PATH)) {
+      const table = tables[fn];
+      for (const name of table.rows.keys()) {
+        for (const caller of table.callers) {
+          const want = expected(fn, name, caller);
+          const got = await callAs(server, f, caller, fn, name);
+          const label = `${fn} ${name} as ${caller}: ${got.status} ${JSON.stringify(got.body).slice(0, 200)}`;
+          if (want.ok) {
+            if (got.status < 200 || got.status >= 300) failures.push(label);
+          } else if (got.status !== want.status || (want.error && got.body?.error !== want.error)) {
+            failures.push(`${label} (want ${want.status} ${want.error ?? ''})`);
+          }
         }
+      }
+    }
+    assert.deepEqual(failures, []);
+  });
+
+  test('every realtime binding against every caller', async () => {
+    const realtime = tables.realtime;
+    const failures = [];
+    for (const binding of declared.bindings) {
+      const name = `${binding.table} ${binding.type}`;
+      const topic = `realtime:matrix-${binding.table}-${binding.type}`;
+      const sockets = {};
+      for (const caller of realtime.callers) {
+        const who = callerOf(f, caller);
+        const cell = realtime.rows.get(name)[caller];
+        if (cell === 'refused') {
+          const status = await new Promise((resolve) => {
+            const ws = new WebSocket(`ws://127.0.0.1:${server.port}/realtime/v1/websocket?apikey=${who.apikey ?? server.key}&vsn=2.0.0`);
+            ws.on('unexpected-response', (_, reply) => { resolve(reply.statusCode); ws.terminate(); });
+            ws.on('open', () => { resolve('open'); ws.close(); });
+            ws.on('error', () => resolve('error'));
+          });
+          if (status !== 401) failures.push(`${name} as ${caller}: upgrade answered ${status}, want 401`);
+          continue;
+        }
+        if (!['own', 'all', 'nothing'].includes(cell)) throw new Error(`realtime ${name} as ${caller}: unknown cell "${cell}"`);
+        const socket = await rawSocket(server);
+        const reply = await socket.join(topic, [{ event: binding.type, schema: 'public', table: binding.table }], who.token);
+        if (reply[4]?.status !== 'ok') failures.push(`${name} as ${caller}: join answered ${JSON.stringify(reply[4])}`);
+        sockets[caller] = { socket, cell, id: who.id };
+      }
+      // One row per caller that could own one, and one of a stranger's (the target reseller).
+      const owners = binding.owner ? [...new Set([...Object.values(sockets).map((s) => s.id).filter(Boolean), f.target])] : [null];
+      const published = [];
+      for (const [i, owner] of owners.entries()) {
+        const record = { id: `matrix-${binding.table}-${i}`, ...(binding.owner ? { [binding.owner]: owner } : {}) };
+        await publish(server, binding.table, binding.type, record);
+        published.push(record);
+      }
+      await sleep(QUIET_MS);
+      for (const [caller, { socket, cell, id }] of Object.entries(sockets)) {
+        const got = socket.changes(topic).map((frame) => frame[4]?.data?.record?.id).sort();
+        const want = (cell === 'all' ? published : cell === 'own' ? published.filter((r) => r[binding.owner] === id) : [])
+          .map((r) => r.id).sort();
+        if (cell === 'own' && want.length !== 1) throw new Error(`realtime ${name} as ${caller}: the fixture published no row of its own`);
+        if (JSON.stringify(got) !== JSON.stringify(want)) failures.push(`${name} as ${caller} (${cell}): received ${JSON.stringify(got)}`);
+        await socket.close();
       }
     }
     assert.deepEqual(failures, []);

@@ -207,6 +207,47 @@ describe('company lookup', () => {
     }
   });
 
+  test('a registry that drips, cuts its answer, streams without end or sends garbage is unavailable', async () => {
+    const timers = new Set();
+    const every = (ms, fn) => { const t = setInterval(fn, ms); timers.add(t); return t; };
+    const faults = {
+      // A byte every 300 ms: never idle long, never done.
+      drip: (response) => {
+        response.writeHead(200, { 'Content-Type': 'application/json' });
+        response.write('{');
+        every(300, () => response.write(' '));
+      },
+      // Promises 10 kB, sends a few bytes and drops the connection.
+      cut: (response) => {
+        response.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': '10000' });
+        response.write('{"data": [');
+        setTimeout(() => response.socket.destroy(), 50);
+      },
+      // Chunked, no length, no end: stopped by the size limit.
+      endless: (response) => {
+        response.writeHead(200, { 'Content-Type': 'application/json' });
+        const chunk = `"${'x'.repeat(64 * 1024)}",`;
+        response.write('[');
+        every(5, () => response.write(chunk));
+      },
+      garbage: () => ({ raw: Buffer.from([0xff, 0xfe, 0x00, 0x7b, 0x22, 0xc3, 0x28]) }),
+    };
+    try {
+      for (const [name, fault] of Object.entries(faults)) {
+        registries.answer('gleif', name === 'garbage' ? fault : () => fault);
+        const started = Date.now();
+        assert.deepEqual(await outcome(server, 'JP 0100-01-008846'), { status: 503, body: { error: MESSAGES.unavailable } }, name);
+        assert.ok(Date.now() - started < TIMEOUT_SECONDS * 1000 + 3000, `${name}: answered in ${Date.now() - started} ms`);
+        for (const t of timers) clearInterval(t);
+      }
+    } finally {
+      for (const t of timers) clearInterval(t);
+      registries.answer('gleif', null);
+    }
+    assert.ok(server.alive());
+    assert.equal((await outcome(server, 'JP 0100-01-008846')).status, 200, 'answers again once the registry is back');
+  });
+
   test('registration keeps what the registry said about the looked-up number', async () => {
     await outcome(server, '912 345 675');
     const client = makeClient(server);

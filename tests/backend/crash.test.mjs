@@ -98,6 +98,91 @@ describe('kill -9 during a stream of activations', () => {
   });
 });
 
+const KILL_ROUNDS = 10;
+const ROUND_SALES = 6;
+
+// A small seeded generator, so that a failing round can be replayed (the seed is in the test's name).
+function randomFrom(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+describe('kill -9 at random moments, ten times over', () => {
+  const seed = Number(process.env.CALVORA_KILL_SEED ?? Date.now() % 100000);
+  test(`no sale lost or doubled, invoice numbers without a gap (seed ${seed})`, async () => {
+    const random = randomFrom(seed);
+    let server = await startSalesServer({ env: FLAT_PRICES });
+    const dataDir = server.dataDir;
+    try {
+      const reseller = await makeReseller(server, { taxMode: 'export', creditLimit: 1e9 });
+      const acknowledged = new Set();
+      const sent = new Map();  // id → body, everything ever sent
+      let unanswered = [];     // sent, cut by a kill before an answer
+      for (let round = 0; round < KILL_ROUNDS; round += 1) {
+        const bodies = [...unanswered];
+        for (let i = 0; i < ROUND_SALES; i += 1) bodies.push(await prepareActivation(server, reseller));
+        // The kill comes after a random number of answers and a random few milliseconds more.
+        const killAfter = Math.floor(random() * bodies.length);
+        const extraMs = Math.floor(random() * 40);
+        let killed = null;
+        const answered = new Set();
+        const kill = () => {
+          killed ??= new Promise((r) => setTimeout(r, extraMs)).then(() => kill9(server));
+        };
+        if (killAfter === 0) kill();
+        let next = 0;
+        const worker = async () => {
+          while (next < bodies.length) {
+            const body = bodies[next++];
+            sent.set(body.id, body);
+            try {
+              const reply = await activate(server, reseller.token, body);
+              assert.equal(reply.status, 200, JSON.stringify(reply.json));
+              assert.equal(reply.json.sale.id, body.id);
+              acknowledged.add(body.id);
+              answered.add(body.id);
+            } catch (error) {
+              if (!killed) throw error;  // only a connection cut by the kill is expected
+              break;
+            }
+            if (answered.size >= killAfter) kill();
+          }
+        };
+        await Promise.all(Array.from({ length: IN_FLIGHT }, worker));
+        kill();
+        await killed;
+        unanswered = [...sent.values()].filter((b) => !acknowledged.has(b.id));
+
+        server = await startSalesServer({ dataDir, env: FLAT_PRICES });
+        checkIntegrity(server);
+        for (const id of acknowledged) {
+          assert.deepEqual(server.sql(`SELECT status FROM cv_reseller_sales WHERE id='${id}'`), [{ status: 'active' }], `round ${round}: ${id}`);
+        }
+        const doubled = server.sql(`SELECT email, COUNT(*) AS n FROM cv_reseller_sales WHERE reseller_id='${reseller.userId}'
+                                    GROUP BY email HAVING n > 1`);
+        assert.deepEqual(doubled, [], `round ${round}: one sale per customer`);
+        checkNumbering(server);
+      }
+      // What the kills cut off is sent again, as the page does: each ends active, once.
+      for (const body of unanswered) {
+        const reply = await activate(server, reseller.token, body);
+        assert.equal(reply.status, 200, JSON.stringify(reply.json));
+        acknowledged.add(body.id);
+      }
+      await resumeAll(server, reseller);
+      const recorded = server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_sales WHERE reseller_id='${reseller.userId}'`)[0].n;
+      assert.equal(recorded, sent.size, 'every request sent is one sale');
+      assert.equal(checkNumbering(server), recorded);
+      checkIntegrity(server);
+    } finally {
+      await server.stop();
+    }
+  });
+});
+
 const CRASH_STEPS = [
   { step: 'account', left: 'recorded' },
   { step: 'invoice_number', left: 'licensed' },

@@ -51,4 +51,36 @@ describe('mail', () => {
       await server.stop();
     }
   });
+
+  test('a server that refuses, drops the message or stalls: the mail stays queued and goes out later', async () => {
+    const smtp = await fakeSmtp();
+    const server = await startServer({ env: { CALVORA_SMTP_URL: `smtp://127.0.0.1:${smtp.port}` } });
+    try {
+      // A stalled server holds the one delivery thread until the SMTP timeout (30 s): last.
+      for (const mode of ['refuse_greeting', 'refuse_rcpt', 'drop_in_data', 'stall']) {
+        smtp.mode = mode;
+        const email = uniqueEmail(`smtp-${mode.replace(/_/g, '-')}`);
+        const tried = smtp.connections;
+        await makeClient(server).auth.signUp({ email, password: GOOD_PASSWORD });
+        const row = await until(() => server.sql(`SELECT status, attempts, last_error FROM mail_outbox
+                                                  WHERE recipient='${email}' AND attempts > 0`)[0], 45000);
+        assert.ok(row, `${mode}: an attempt was made`);
+        assert.equal(row.status, 'pending', mode);
+        assert.ok(row.last_error.length > 0, mode);
+        assert.ok(smtp.connections > tried, `${mode}: the server was reached`);
+      }
+      assert.equal(smtp.received.length, 0, 'nothing was accepted');
+      // The server mends; the next message wakes the queue and every waiting one goes out, whole.
+      smtp.mode = 'ok';
+      await makeClient(server).auth.signUp({ email: uniqueEmail('smtp-back'), password: GOOD_PASSWORD });
+      const sent = await until(() => server.sql(`SELECT COUNT(*) AS n FROM mail_outbox WHERE status='sent'`)[0].n === 5, 20000);
+      assert.ok(sent, JSON.stringify(server.sql('SELECT recipient, status, attempts, last_error FROM mail_outbox')));
+      assert.equal(smtp.received.length, 5);
+      for (const message of smtp.received) assert.match(message.data, /\/auth\/v1\/verify\?type=signup&token=[0-9a-f]{64}/);
+      assert.equal(new Set(smtp.received.map((m) => m.to[0])).size, 5, 'each once');
+    } finally {
+      await server.stop();
+      await smtp.close();
+    }
+  });
 });

@@ -4,8 +4,8 @@
 //                               env holds the CALVORA_REGISTRY_*_URL settings of the backend,
 //                               requests every request received (with its registry `name`),
 //                               answer() puts a function in front of a registry's fixtures
-//                               (return {status, body} or {raw}, "hang", or undefined for the
-//                               fixtures), close() shuts one registry down (connection refused)
+//                               (return {status, body} or {raw}, "hang", a function that writes
+//                               the raw answer itself, or undefined for the fixtures), close() shuts one registry down (connection refused)
 //   load_fixtures(folder)     → [{ method, path, query, body, status, headers, reply }]
 import { createServer } from "node:http";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
@@ -95,6 +95,7 @@ async function serve(name, fixtures, requests, overrides) {
     requests.push(seen);
     const override = overrides.get(name)?.(seen);
     if (override === "hang") return;  // never answers; the connection is cut on stop()
+    if (typeof override === "function") return override(response);  // writes (or breaks) the answer itself
     if (override) return reply_with(response, override);
     const fixture = fixtures.find((candidate) => matches(candidate, request.method, url, body));
     if (!fixture) return reply_with(response, { status: 404, body: { error: "no fixture for this request" } });

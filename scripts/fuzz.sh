@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the fuzzers (tests/fuzz, clang with libFuzzer, ASan and UBSan) into a build folder of
+# their own and runs each for a given number of seconds from seeds made of the tests' fixtures.
+#   scripts/fuzz.sh SECONDS [fuzzer ...]
+# Exits 77 (skipped) without clang, 1 on any crash, leak or sanitizer report. Crashing inputs are
+# kept in $FUZZ_DIR/crashes; the corpora grow in $FUZZ_DIR/corpus across runs.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+FUZZ_DIR="${CALVORA_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+SECONDS_EACH="${1:-5}"
+shift || true
+FUZZERS=(fuzz_url fuzz_multipart fuzz_json_body fuzz_phoenix fuzz_registry_answers fuzz_link_check
+  fuzz_save_document_arguments fuzz_update_headers)
+(($#)) && FUZZERS=("$@")
+
+if ! command -v clang++ >/dev/null || ! clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  echo "fuzzers skipped: clang++ (with libFuzzer) is not installed"
+  exit 77
+fi
+if [[ ! -f "$FUZZ_DIR/build.ninja" ]]; then
+  cmake -S "$ROOT/tests/fuzz" -B "$FUZZ_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-}" >/dev/null
+fi
+ninja -C "$FUZZ_DIR" -j "${CALVORA_FUZZ_JOBS:-2}" "${FUZZERS[@]}"
+
+seeds() {  # fuzzer → its seed folder, made afresh from the repository's fixtures and tests
+  local name="$1" dir="$FUZZ_DIR/seeds/$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  case "$name" in
+    fuzz_json_body | fuzz_registry_answers)
+      node - "$ROOT/tests/fixtures/registries" "$dir" "$name" <<'JS'
+const fs = require('fs'); const path = require('path');
+const [root, out, name] = process.argv.slice(2);
+let n = 0;
+const walk = (d) => fs.readdirSync(d, { withFileTypes: true }).forEach((e) => {
+  const p = path.join(d, e.name);
+  if (e.isDirectory()) return walk(p);
+  const text = fs.readFileSync(p, 'utf8');
+  if (name === 'fuzz_json_body') { fs.writeFileSync(path.join(out, `seed${n++}`), text); return; }
+  try {
+    const fixture = JSON.parse(text);
+    for (const r of [fixture.response, ...(fixture.responses ?? [])].filter(Boolean)) {
+      const body = typeof r.body === 'string' ? r.body : JSON.stringify(r.body ?? null);
+      fs.writeFileSync(path.join(out, `seed${n++}`), Buffer.concat([Buffer.from([r.status === 200 ? 0 : 4]), Buffer.from(body)]));
+    }
+  } catch { /* a fixture that is not JSON */ }
+});
+walk(root);
+JS
+      ;;
+    fuzz_url) printf '%s' 'a=1&b=%20x+y&c' >"$dir/a"; printf '%s' '%zz%2F%2e%2E/..%' >"$dir/b" ;;
+    fuzz_multipart)
+      printf 'multipart/form-data; boundary=XyZ\n--XyZ\r\nContent-Disposition: form-data; name="file"; filename="r.pdf"\r\nContent-Type: application/pdf\r\n\r\n%%PDF-1.4\r\n--XyZ--\r\n' >"$dir/a"
+      printf 'multipart/form-data; boundary="a b"\n--a b\r\nContent-Disposition: form-data; name="a"\r\n\r\nx\r\n--a b--' >"$dir/b" ;;
+    fuzz_phoenix)
+      printf '%s' '["1","1","realtime:x","phx_join",{"config":{"postgres_changes":[{"event":"*","schema":"public","table":"t","filter":"a=eq.1"}]},"access_token":"t"}]' >"$dir/a"
+      printf '%s' '{"topic":"phoenix","event":"heartbeat","payload":{},"ref":"2","join_ref":null}' >"$dir/b" ;;
+    fuzz_link_check)
+      printf '%s' 'calvora/update/Calvora-1.2.3.exe?token=abc' >"$dir/a"; printf '%s' '..%2f%5C"\xc2\xa0' >"$dir/b" ;;
+    fuzz_save_document_arguments)
+      printf '%s' '{"name":"Invoice-2026-000001.pdf","bytes":[37,80,68,70,255,0]}' >"$dir/a"
+      printf '%s' '{"bytes":[1,2],"name":"x","name":"y"}' >"$dir/b"; printf '%s' '{"name":"a","bytes":[256]}' >"$dir/c" ;;
+    fuzz_update_headers)
+      printf '%s' '1.2.3' >"$dir/a"; printf '%s' ' 10.0.18446744073709551616 ' >"$dir/b"
+      printf '%s' "$(head -c 64 /dev/zero | base64 -w0)" >"$dir/c"; printf 'MZ\x90\x00' >"$dir/d" ;;
+  esac
+  echo "$dir"
+}
+
+failed=0
+mkdir -p "$FUZZ_DIR/crashes"
+for name in "${FUZZERS[@]}"; do
+  corpus="$FUZZ_DIR/corpus/$name"
+  mkdir -p "$corpus"
+  log="$FUZZ_DIR/$name.log"
+  if "$FUZZ_DIR/$name" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/crashes/$name-" "$corpus" "$(seeds "$name")" >"$log" 2>&1; then
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    echo "$name: $runs executions, no fault"
+  else
+    failed=1
+    echo "$name: FAULT (see $log)"
+    grep -E 'ERROR|SUMMARY|runtime error|deadly signal' "$log" | head -5
+  fi
+done
+exit "$failed"
