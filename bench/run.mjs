@@ -74,3 +74,16 @@ for (const [name, script] of [["reseller", "bench/backend/reseller_bench.mjs"], 
   if (wanted(name)) execFileSync(process.execPath, [script], { stdio: "inherit", env: backend_env });
 }
 if (wanted("invoice")) execFileSync(join(build, "bench/backend_invoice_render_bench"), ["200"], { stdio: "inherit" });
+// Long fuzzing runs, only when asked for by name: each fuzzer for CALVORA_FUZZ_SECONDS (default
+// 300; the aim is 10 million executions each), ASan and UBSan on, corpora kept between runs.
+if (only.includes("fuzz")) {
+  execFileSync(join("scripts", "fuzz.sh"), [process.env.CALVORA_FUZZ_SECONDS ?? "300"], {
+    stdio: "inherit", env: { ...process.env, CALVORA_BUILD_DIR: build },
+  });
+}
+// The soak, only when asked for by name: 64 connections of mixed traffic for CALVORA_SOAK_SECONDS
+// (default 600), memory flat within 10 %, no error but rate-limit answers, no activation lost.
+if (only.includes("soak")) {
+  execFileSync(process.execPath, ["bench/backend/soak.mjs", "--seconds", process.env.CALVORA_SOAK_SECONDS ?? "600"],
+    { stdio: "inherit", env: backend_env });
+}

@@ -14,6 +14,7 @@ DEBIAN_PACKAGES=(
   libboost-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev sqlite3
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   chromium unzip python3
+  clang libclang-rt-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
   nodejs npm
 )

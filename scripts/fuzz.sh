@@ -6,7 +6,7 @@
 # kept in $FUZZ_DIR/crashes; the corpora grow in $FUZZ_DIR/corpus across runs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-FUZZ_DIR="${CALVORA_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+FUZZ_DIR="${CALVORA_FUZZ_BUILD_DIR:-${CALVORA_BUILD_DIR:-$ROOT/build}/fuzz}"
 SECONDS_EACH="${1:-5}"
 shift || true
 FUZZERS=(fuzz_url fuzz_multipart fuzz_json_body fuzz_phoenix fuzz_registry_answers fuzz_link_check

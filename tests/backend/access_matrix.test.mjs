@@ -37,7 +37,7 @@ const SALE_BODY = () => ({
 const NO_TAX_APPROVAL = BODY(403, 'Company tax details require Calvora approval.');
 
 // Per routes-table row: the path to call (default: the route), the body (a function of the
-// fixture) and, for the cells ACCESS.md allows, what the call answers: `yes` for every allowed
+// fixture and the caller) and, for the cells ACCESS.md allows, what the call answers: `yes` for every allowed
 // caller, or per caller. Unlisted allowed cells expect a 2xx.
 const ROUTES = {
   'calvora-reseller': {
@@ -68,8 +68,16 @@ const ROUTES = {
     // A token that was never issued: refused past the access check, whoever asks.
     'POST /': { body: () => ({ action: 'set', token: 'never-issued', password: 'another long password 1' }), yes: BODY(400) },
   },
+  auth: {
+    // Refused past the key check, so that the matrix opens no account and no session.
+    'POST /signup': { body: (f, caller) => ({ email: `matrix.signup.${caller}@example.com`, password: 'short' }), yes: BODY(422) },
+    'POST /token': { path: '/token?grant_type=refresh_token', body: () => ({ refresh_token: 'never-issued' }), yes: BODY(400) },
+    // Ends the caller's other sessions, never the one the matrix goes on using.
+    'POST /logout': { path: '/logout?scope=others' },
+    'GET /verify': { path: '/verify?token=never-issued', yes: BODY(400) },
+  },
 };
-const FUNCTION_PATH = { 'calvora-reseller': SERVICE, 'password-reset': RESET };
+const SECTION_PATH = { 'calvora-reseller': SERVICE, 'password-reset': RESET, auth: '/auth/v1' };
 
 const tables = accessTables();
 const REFUSALS = refusals(tables);
@@ -125,9 +133,9 @@ async function callAs(server, f, caller, fn, name) {
   const who = callerOf(f, caller);
   const headers = { apikey: who.apikey ?? server.key };
   if (who.token) headers.authorization = `Bearer ${who.token}`;
-  const body = row.body?.(f);
+  const body = row.body?.(f, caller);
   if (body !== undefined) headers['content-type'] = 'application/json';
-  const reply = await fetch(server.url + FUNCTION_PATH[fn] + (row.path ?? (route === '/' ? '' : route)), {
+  const reply = await fetch(server.url + SECTION_PATH[fn] + (row.path ?? (route === '/' ? '' : route)), {
     method, headers, body: body === undefined ? undefined : JSON.stringify(body),
   });
   const text = await reply.text();
@@ -175,7 +183,7 @@ describe('access matrix', () => {
 
   test('every route against every caller', async () => {
     const failures = [];
-    for (const fn of Object.keys(FUNCTION_PATH)) {
+    for (const fn of Object.keys(SECTION_PATH)) {
       const table = tables[fn];
       for (const name of table.rows.keys()) {
         for (const caller of table.callers) {
@@ -184,7 +192,7 @@ describe('access matrix', () => {
           const label = `${fn} ${name} as ${caller}: ${got.status} ${JSON.stringify(got.body).slice(0, 200)}`;
           if (want.ok) {
             if (got.status < 200 || got.status >= 300) failures.push(label);
-          } else if (got.status !== want.status || (want.error && got.body?.error !== want.error)) {
+          } else if (got.status !== want.status || (want.error && (got.body?.error ?? got.body?.message) !== want.error)) {
             failures.push(`${label} (want ${want.status} ${want.error ?? ''})`);
           }
         }

@@ -1,5 +1,5 @@
 // backend/reseller/ACCESS.md as data, and what the backend's sources declare:
-// the function routes (`service.route(...)`) and the realtime row rules
+// the function and Auth routes (`service.route(...)`, `router_.add(...)`) and the realtime row rules
 // (`policy.owners_receive(...)`, `policy.administrators_receive(...)`), so that
 // the access matrix covers every one of them and a new one without a row fails.
 import { readFileSync, readdirSync } from 'node:fs';
@@ -13,6 +13,9 @@ export const ACCESS_FILE = join(BACKEND, 'reseller/ACCESS.md');
 // Which function a file's routes belong to, where it is not the reseller function.
 const FUNCTION_OF_FILE = { 'reseller/password_reset.cpp': 'password-reset' };
 const DEFAULT_FUNCTION = 'calvora-reseller';
+// The services' own routers (`router_.add(...)`) and the table that lists their routes. Storage
+// decides per bucket and object (tests/backend/storage.test.mjs), not per kind of caller.
+const ROUTER_OF_FILE = { 'auth/auth_service.cpp': 'auth' };
 
 function sourceFiles(dir, out = []) {
   for (const entry of readdirSync(dir, { withFileTypes: true })) {
@@ -51,8 +54,10 @@ export function declaredAccess() {
   for (const file of files.filter((f) => f.endsWith('.cpp'))) {
     const name = relative(BACKEND, file);
     const text = readFileSync(file, 'utf8');
-    for (const m of text.matchAll(/\bservice\.route\(\s*("[A-Z]+")\s*,\s*("[^"]*"|k\w+)/g)) {
-      routes.push({ fn: FUNCTION_OF_FILE[name] ?? DEFAULT_FUNCTION, method: argument(m[1], constants, name), route: argument(m[2], constants, name) });
+    for (const m of text.matchAll(/\b(service\.route|router_\.add)\(\s*("[A-Z]+")\s*,\s*("[^"]*"|k\w+)/g)) {
+      const fn = m[1] === 'service.route' ? FUNCTION_OF_FILE[name] ?? DEFAULT_FUNCTION : ROUTER_OF_FILE[name];
+      if (fn === undefined) continue;  // a router the matrix does not cover (see ROUTER_OF_FILE)
+      routes.push({ fn, method: argument(m[2], constants, name), route: argument(m[3], constants, name) });
     }
     for (const m of text.matchAll(/\.owners_receive\(\s*([^,]+),\s*([^,]+),\s*([^)]+)\)/g)) {
       bindings.push({ table: argument(m[1], constants, name), type: argument(m[2], constants, name), owner: argument(m[3], constants, name) });

@@ -32,7 +32,7 @@ const skip = mountable();
 function leaveFree(dir, free) {
   const s = statfsSync(dir);
   const used = (s.blocks - s.bfree) * s.bsize;
-  execFileSync('mount', ['-o', `remount,size=${used + Math.max(free, PAGE)}`, dir]);
+  execFileSync('mount', ['-o', `remount,size=${used + Math.ceil(free / PAGE) * PAGE}`, dir]);
 }
 const giveRoom = (dir) => execFileSync('mount', ['-o', `remount,size=${ROOMY}`, dir]);
 
@@ -75,9 +75,10 @@ describe('a full disk', { skip: skip ?? false }, () => {
 
   test('a receipt upload on a full disk is refused whole; the next one after space returns is stored', async () => {
     const before = proofs();
-    for (const free of [0, 16 * 1024, 96 * 1024]) {
+    // A small receipt stays in the stream's buffer until the file is closed; a large one fails on write.
+    for (const [free, size] of [[0, 0], [0, 128 * 1024], [16 * 1024, 128 * 1024], [96 * 1024, 128 * 1024]]) {
       leaveFree(mountPoint, free);
-      const reply = await uploadProof(server, reseller.token, Buffer.concat([pdfBytes(`full ${free}`), Buffer.alloc(128 * 1024, 0x20)]));
+      const reply = await uploadProof(server, reseller.token, Buffer.concat([pdfBytes(`full ${free} ${size}`), Buffer.alloc(size, 0x20)]));
       assert.ok(reply.status >= 500, `free ${free}: ${reply.status} ${JSON.stringify(reply.json)}`);
       assert.equal(typeof reply.json.error, 'string', 'a JSON error the page can show');
       assert.equal(proofs(), before, `free ${free}: no proof recorded`);

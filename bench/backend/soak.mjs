@@ -1,0 +1,111 @@
+#!/usr/bin/env node
+// The soak: 64 connections of mixed traffic for a bounded time on loopback (sign-ins, quotes,
+// receipt uploads, activations, sales pages, statements, realtime subscribers coming and going).
+// Reports the request count, the errors other than rate-limit answers, the backend's resident
+// memory every sample (the curve) and at the end against the value after warm-up, and checks
+// that every acknowledged activation is stored, active, once.
+// Usage: node bench/backend/soak.mjs [--seconds 600] [--connections 64] [--warmup 60]
+import { readFileSync } from 'node:fs';
+import { option } from './bench_common.mjs';
+import { startSalesServer, makeReseller, prepareActivation, activate, uploadProof, call, signIn } from '../../tests/backend/sales_helpers.mjs';
+import { rawSocket } from '../../tests/backend/realtime_helpers.mjs';
+
+const SECONDS = option('seconds', 600);
+const CONNECTIONS = option('connections', 64);
+const WARMUP_SECONDS = option('warmup', Math.min(60, Math.floor(SECONDS / 5)));
+const RESELLERS = 8;
+const SAMPLE_MS = 5000;
+const MEMORY_GOAL = 0.10;  // resident memory at the end within 10 % of the value after warm-up
+// Rate limits stay as shipped except the receipts a day, which a soak passes in minutes.
+const SOAK_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false', CALVORA_VOLUME_THRESHOLD: '1000000000' };
+
+const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+const server = await startSalesServer({ env: SOAK_SETTINGS });
+const stats = { requests: 0, limited: 0, errors: 0, byKind: {}, errorSamples: [] };
+const acknowledged = [];
+const curve = [];
+try {
+  const resellers = [];
+  for (let i = 0; i < RESELLERS; i += 1) resellers.push(await makeReseller(server, { taxMode: 'export', creditLimit: 1e12 }));
+  const deadline = Date.now() + SECONDS * 1000;
+  const count = (kind, status, detail) => {
+    stats.requests += 1;
+    stats.byKind[kind] = (stats.byKind[kind] ?? 0) + 1;
+    if (status === 429) stats.limited += 1;
+    else if (status < 200 || status >= 300) {
+      stats.errors += 1;
+      if (stats.errorSamples.length < 10) stats.errorSamples.push(`${kind} ${status} ${detail ?? ''}`.slice(0, 200));
+    }
+  };
+  const month = new Date().toISOString().slice(0, 7);
+  const kinds = [
+    ['sign-in', async (r) => {
+      try { await signIn(server, r.email); count('sign-in', 200); } catch (error) { count('sign-in', error.status ?? 500, error.message); }
+    }],
+    ['quote', async (r) => {
+      const reply = await call(server, r.token, 'POST', '/quote', { email: `soak.${Date.now()}@example.com`, kind: 'new', plan: 'start' });
+      count('quote', reply.status, JSON.stringify(reply.json));
+    }],
+    ['upload', async (r) => { const reply = await uploadProof(server, r.token); count('upload', reply.status, JSON.stringify(reply.json)); }],
+    ['activation', async (r) => {
+      let body;
+      try { body = await prepareActivation(server, r); } catch (error) { count('activation', 500, error.message); return; }
+      stats.requests += 2;  // its quote and receipt
+      const reply = await activate(server, r.token, body);
+      count('activation', reply.status, JSON.stringify(reply.json));
+      if (reply.status === 200) acknowledged.push(body.id);
+    }],
+    ['sales page', async (r) => { const reply = await call(server, r.token, 'GET', '/sales?page=0'); count('sales page', reply.status); }],
+    ['statement', async (r) => { const reply = await call(server, r.token, 'GET', `/statement?month=${month}`); count('statement', reply.status); }],
+    ['subscriber', async (r) => {
+      const socket = await rawSocket(server);
+      const joined = await socket.join(`realtime:soak-${Math.random()}`, [{ event: 'UPDATE', schema: 'public', table: 'cv_reseller_sales' }], r.token);
+      count('subscriber', joined[4]?.status === 'ok' ? 200 : 500, JSON.stringify(joined[4]));
+      await new Promise((resolve) => setTimeout(resolve, 200 + Math.random() * 2000));
+      await socket.close();
+    }],
+  ];
+  const worker = async (n) => {
+    let i = n;
+    while (Date.now() < deadline) {
+      const reseller = resellers[i % resellers.length];
+      const [kind, run] = kinds[i % kinds.length];
+      try { await run(reseller); } catch (error) { count(kind, 599, error.message); }
+      i += 1;
+    }
+  };
+  const started = Date.now();
+  let warm = null;
+  const sampler = setInterval(() => {
+    const seconds = Math.round((Date.now() - started) / 1000);
+    const kib = rssKiB(server.child.pid);
+    curve.push([seconds, kib]);
+    if (warm === null && seconds >= WARMUP_SECONDS) warm = kib;
+  }, SAMPLE_MS);
+  await Promise.all(Array.from({ length: CONNECTIONS }, (_, n) => worker(n)));
+  clearInterval(sampler);
+  const end = rssKiB(server.child.pid);
+  warm ??= curve[0]?.[1] ?? end;
+
+  // Every acknowledged activation is there, active, once.
+  const missing = [];
+  for (let i = 0; i < acknowledged.length; i += 200) {
+    const ids = acknowledged.slice(i, i + 200);
+    const rows = server.sql(`SELECT id, status FROM cv_reseller_sales WHERE id IN (${ids.map((id) => `'${id}'`).join(',')})`);
+    const active = new Set(rows.filter((r) => r.status === 'active').map((r) => r.id));
+    for (const id of ids) if (!active.has(id)) missing.push(id);
+  }
+  const growth = (end - warm) / warm;
+  console.log(`soak: ${CONNECTIONS} connections for ${SECONDS} s: ${stats.requests} requests ` +
+    `(${Object.entries(stats.byKind).map(([k, v]) => `${k} ${v}`).join(', ')}), ${stats.errors} errors, ` +
+    `${stats.limited} rate-limit answers`);
+  for (const sample of stats.errorSamples) console.log(`  error: ${sample}`);
+  console.log(`soak: resident memory (s:KiB) ${curve.map(([s, k]) => `${s}:${k}`).join(' ')}`);
+  console.log(`soak: resident memory after warm-up ${warm} KiB, at the end ${end} KiB -> ratio ${(end / warm).toFixed(3)} ` +
+    `(goal within ${MEMORY_GOAL * 100} %: ${Math.abs(growth) <= MEMORY_GOAL ? 'met' : 'NOT met'})`);
+  console.log(`soak: ${acknowledged.length} acknowledged activations, ${missing.length} missing afterwards`);
+  if (stats.errors > 0 || missing.length > 0 || Math.abs(growth) > MEMORY_GOAL) process.exitCode = 1;
+} finally {
+  await server.stop();
+}
