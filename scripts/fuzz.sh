@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 FUZZ_DIR="${CALVORA_FUZZ_BUILD_DIR:-${CALVORA_BUILD_DIR:-$ROOT/build}/fuzz}"
 SECONDS_EACH="${1:-5}"
 shift || true
-FUZZERS=(fuzz_url fuzz_multipart fuzz_json_body fuzz_phoenix fuzz_registry_answers fuzz_link_check
+FUZZERS=(fuzz_http_request fuzz_url fuzz_multipart fuzz_json_body fuzz_phoenix fuzz_registry_answers fuzz_link_check
   fuzz_save_document_arguments fuzz_update_headers)
 (($#)) && FUZZERS=("$@")
 
@@ -49,6 +49,9 @@ const walk = (d) => fs.readdirSync(d, { withFileTypes: true }).forEach((e) => {
 walk(root);
 JS
       ;;
+    fuzz_http_request)
+      printf 'POST /functions/v1/calvora-reseller/quote?x=1 HTTP/1.1\r\nHost: x\r\napikey: k\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}' >"$dir/a"
+      printf 'PUT /storage/v1/object/calvora/a%%20b.pdf HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n' >"$dir/b" ;;
     fuzz_url) printf '%s' 'a=1&b=%20x+y&c' >"$dir/a"; printf '%s' '%zz%2F%2e%2E/..%' >"$dir/b" ;;
     fuzz_multipart)
       printf 'multipart/form-data; boundary=XyZ\n--XyZ\r\nContent-Disposition: form-data; name="file"; filename="r.pdf"\r\nContent-Type: application/pdf\r\n\r\n%%PDF-1.4\r\n--XyZ--\r\n' >"$dir/a"

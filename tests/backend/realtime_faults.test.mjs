@@ -43,6 +43,7 @@ describe('realtime clients that misbehave', () => {
     const reader = await rawSocket(server);
     assert.equal((await stalled.join('realtime:stalled', BINDING, alice.token))[4].status, 'ok');
     assert.equal((await reader.join('realtime:reader', BINDING, alice.token))[4].status, 'ok');
+    stalled.socket.on('error', () => {});  // the server may reset the connection it gives up on
     stalled.socket._socket.pause();  // reads nothing more from the connection
     let stalledClosed = false;
     stalled.closed.then(() => { stalledClosed = true; });
@@ -77,8 +78,9 @@ describe('realtime clients that misbehave', () => {
     const watcher = await rawSocket(server);
     let flooderClosed = false;
     flooder.closed.then(() => { flooderClosed = true; });
+    flooder.socket.on('error', () => {});
     flooder.socket._socket.pause();
-    const bindings = Array.from({ length: 30 }, (_, i) => ({ ...BINDING[0], note: `${i}`.padEnd(1900, 'n') }));
+    const bindings = Array.from({ length: 28 }, (_, i) => ({ ...BINDING[0], note: `${i}`.padEnd(1900, 'n') }));
     for (let i = 0; i < 600 && flooder.socket.readyState === 1; i += 1) {
       flooder.send(String(i), 'realtime:flood', 'phx_join', { config: { postgres_changes: bindings }, access_token: alice.token });
       if (i % 50 === 0) {
