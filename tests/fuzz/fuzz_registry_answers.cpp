@@ -18,17 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long status = kStatuses[data[0] % 8];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const auto body = calvora::http::read_json(text);
-  const auto number = [](const char* typed) { return classify_number(typed); };
-  try {
-    read_france_answer(number("552081317"), static_cast<int>(status), body);
-    read_gleif_record(status, body);
-    read_gleif_search(status, body);
-    read_poland_answer(number("PL5260250274"), status, body);
-    read_vies_answer(number("DE129273398"), status, body);
-    read_vies_verdict(status, body);
-  } catch (const std::exception&) {
-    // A refusal (the lookup answers "unavailable"); only a crash or a sanitizer report is a fault.
-  }
-  classify_number(text);
+  static const auto france = classify_number("552081317");
+  static const auto poland = classify_number("PL5260250274");
+  static const auto germany = classify_number("DE129273398");
+  // Each reader either answers or refuses (LookupRefusal, which the route turns into its
+  // message); only a crash or a sanitizer report is a fault.
+  const auto attempt = [](auto read) {
+    try {
+      read();
+    } catch (...) {
+    }
+  };
+  attempt([&] { read_france_answer(france, static_cast<int>(status), body); });
+  attempt([&] { read_gleif_record(status, body); });
+  attempt([&] { read_gleif_search(status, body); });
+  attempt([&] { read_poland_answer(poland, status, body); });
+  attempt([&] { read_vies_answer(germany, status, body); });
+  attempt([&] { read_vies_verdict(status, body); });
+  attempt([&] { classify_number(text); });  // the number as typed
   return 0;
 }
