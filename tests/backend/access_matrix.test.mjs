@@ -1,14 +1,4 @@
-// Who may call what on the calvora-reseller function, tested whole: every
-// route against every kind of caller. The table is backend/reseller/ACCESS.md
-// as data; a route added to the function gets its row here.
-import { test, describe, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { makeClient } from './client.mjs';
-import {
-  startDeskServer, signIn, signUp, registerReseller, call, profile, ADMIN_EMAIL, SERVICE,
-} from './partners_helpers.mjs';
-
-// Who may call what on the functions and the live channels, tested whole:
+// Who may call what on the functions, Auth and the live channels, tested whole:
 // every route and every realtime binding the backend declares, against every
 // kind of caller, as backend/reseller/ACCESS.md says. A route or binding
 // without a row there fails; a new one adds its row there and, when it needs a
