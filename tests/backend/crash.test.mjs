@@ -114,7 +114,9 @@ describe('kill -9 at random moments, ten times over', () => {
   const seed = Number(process.env.CALVORA_KILL_SEED ?? Date.now() % 100000);
   test(`no sale lost or doubled, invoice numbers without a gap (seed ${seed})`, async () => {
     const random = randomFrom(seed);
-    let server = await startSalesServer({ env: FLAT_PRICES });
+    // Some seventy receipts in a day.
+    const env = { ...FLAT_PRICES, CALVORA_PROOF_DAILY_LIMIT: '1000' };
+    let server = await startSalesServer({ env });
     const dataDir = server.dataDir;
     try {
       const reseller = await makeReseller(server, { taxMode: 'export', creditLimit: 1e9 });
@@ -156,7 +158,7 @@ describe('kill -9 at random moments, ten times over', () => {
         await killed;
         unanswered = [...sent.values()].filter((b) => !acknowledged.has(b.id));
 
-        server = await startSalesServer({ dataDir, env: FLAT_PRICES });
+        server = await startSalesServer({ dataDir, env });
         checkIntegrity(server);
         for (const id of acknowledged) {
           assert.deepEqual(server.sql(`SELECT status FROM cv_reseller_sales WHERE id='${id}'`), [{ status: 'active' }], `round ${round}: ${id}`);

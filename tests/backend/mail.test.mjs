@@ -56,8 +56,9 @@ describe('mail', () => {
     const smtp = await fakeSmtp();
     const server = await startServer({ env: { CALVORA_SMTP_URL: `smtp://127.0.0.1:${smtp.port}` } });
     try {
-      // A stalled server holds the one delivery thread until the SMTP timeout (30 s): last.
-      for (const mode of ['refuse_greeting', 'refuse_rcpt', 'drop_in_data', 'stall']) {
+      // A stalled server holds the one delivery thread until the SMTP timeout (30 s) for each
+      // message it is offered, so it comes first, when only one message waits.
+      for (const mode of ['stall', 'refuse_greeting', 'refuse_rcpt', 'drop_in_data']) {
         smtp.mode = mode;
         const email = uniqueEmail(`smtp-${mode.replace(/_/g, '-')}`);
         const tried = smtp.connections;
