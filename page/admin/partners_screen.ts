@@ -2,7 +2,7 @@
 // with a Review button that opens the review dialog. A long list is drawn a chunk at a time as
 // it scrolls near the view (every row stays reachable by scrolling); without an intersection
 // observer the chunks follow one another frame by frame.
-import { localize } from "../i18n/index";
+import { keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { api_request } from "../core/api";
 import { refresh_chrome } from "../core/chrome";
@@ -38,7 +38,7 @@ export function partner_row_html(partner: Partner): string {
   const regime = partner.status === "active" && partner.tax_mode
     ? `<small class="tax-regime">${escape_html(tax_mode_label(partner.tax_mode))}</small>`
     : "";
-  return `<tr><td><strong>${escape_html(profile.legal_name)}</strong><small>${escape_html(profile.email)}</small></td>` +
+  return `<tr><td><strong>${escape_html(profile.legal_name)}</strong><small>${escape_html(keep_ltr(profile.email ?? ""))}</small></td>` +
     `<td>${escape_html(business_id)}</td><td>${escape_html(profile.country)}</td>` +
     `<td>${status_badge(partner.status)}${regime}</td>` +
     `<td><button type="button" class="btn secondary small" data-review="${escape_html(partner.user_id)}">${escape_html(localize("Examiner", "Review"))}</button></td></tr>`;
