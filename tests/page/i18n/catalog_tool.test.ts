@@ -246,6 +246,17 @@ describe("catalog.mjs --check coverage", () => {
     expect(tool("--check")).toMatchObject({ status: 0, err: "" });
   });
 
+  it("shows a new text of the page as missing from every table at once", () => {
+    translate_all("de");
+    write("screens/d.ts", `localize("Nouveau texte", "A new text");`);
+    const check = tool("--check");
+    expect(check.status).toBe(1);
+    for (const code of ["en", "fr", "de"]) expect(check.err).toContain(`catalog/${code}.json is out of sync\n  1 missing keys:\n      "A new text"`);
+    expect(check.err).toContain(`de  Deutsch: 1 missing\n    missing: "A new text"`);
+    tool();
+    expect(tool("--check").err).toContain(`de  Deutsch: 1 empty\n    empty: "A new text"`);
+  });
+
   it("counts a missing key and lists only the first few of many", () => {
     translate_all("de");
     const kept = Object.fromEntries(table("de").filter(([k]) => k !== "City"));
