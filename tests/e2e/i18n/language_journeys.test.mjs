@@ -80,7 +80,8 @@ describe("the workspace in German and in Arabic", { skip: skip ?? false }, () =>
         assert.equal(await sidebar_side(page), sidebar);
         assert.equal(await text_of(page, '[data-nav="sales"]'), shown(code, "Sales & invoices"));
         assert.equal(await text_of(page, '[data-nav="activate"]'), shown(code, "Activate a licence"));
-        assert.equal(await text_of(page, "#content h1"), shown(code, "Overview"));
+        assert.equal(await text_of(page, "#content h1"), shown(code, "Welcome back to your reseller workspace"));
+        assert.equal(await text_of(page, '[data-nav="dashboard"]'), shown(code, "Overview"));
         const body = await page.textContent("#content");
         assert.ok(body.includes(shown(code, "Latest sales")), "the latest sales panel is translated");
         const today = new Intl.DateTimeFormat(locale, { dateStyle: "long" }).format(new Date());
