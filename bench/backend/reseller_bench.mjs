@@ -16,7 +16,8 @@ const CONNECTIONS = 64;
 const WRK_THREADS = 2;
 const SINGLE_ROUNDS = 5;
 // The review desk's list query (backend/reseller/partner_records.cpp), for the baseline read.
-const PARTNER_LIST_SQL = "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.discount_bps, m.commission_bps,"
+const PARTNER_LIST_SQL = "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.lookup_number, m.lookup_country,"
+  + " m.discount_bps, m.commission_bps,"
   + " m.credit_limit_cents, m.tax_mode, m.created_at, m.updated_at, u.email AS account_email,"
   + " COALESCE(o.open_cents, 0) AS open_cents"
   + " FROM cv_reseller_members m JOIN auth_users u ON u.id = m.user_id"
