@@ -19,36 +19,20 @@ const SIREN = "912 345 675";
 const RESELLER_SCREENS = ["dashboard", "activate", "sales", "software", "brand", "company"];
 const ADMIN_SCREENS = ["partners", "notifications", "sales"];
 
-const started = await start_theme_world({ page_dist: process.env.CALVORA_PAGE_DIST });
+const started = await start_theme_world();
 const { world } = started;
 
 describe("accessibility of every screen", { skip: started.skip ?? false, timeout: SWEEP_TIMEOUT_MS }, () => {
-  const suspended = { email: "suspended.theme@resellers.test", password: "correct horse battery staple" };
-  const newcomer = { email: "newcomer.theme@resellers.test", password: "correct horse battery staple" };
+  let suspended;
+  let newcomer;
+  let seller;
 
   before(async () => {
-    const registration = {
-      profile: {
-        legal_name: "Garage Suspendu SARL", trade_name: "", address: "3 rue des Lilas", postal_code: "69003", city: "Lyon",
-        country: "FR", company_number: "912345675", tax_number: "", legal_representative: "Jeanne Martin",
-        email: "billing@garage-suspendu.test", phone: "", contact_name: "Jeanne Martin",
-      },
-      authorized: true, lookup_number: "", lookup_country: "", language: "en",
-    };
-    await confirmed_account(world, suspended.email, suspended.password, null);
+    suspended = await world.reseller("Garage Suspendu SARL", { status: "suspended" });
+    // An active reseller of its own for the activation: the demonstration one has used up its credit.
+    seller = await world.reseller("Atelier Vendeur SAS", { status: "active" });
+    newcomer = { email: "newcomer.theme@resellers.test", password: "correct horse battery staple" };
     await confirmed_account(world, newcomer.email, newcomer.password, null);
-    // The company is filed as the company screen files it; the desk then suspends it.
-    const token = await world.token(suspended);
-    const filed = await world.service("POST", "/register", { token, body: registration });
-    if (filed.status !== 200) throw new Error(`register: ${filed.status} ${filed.text}`);
-    const admin = await world.token(world.accounts.admin);
-    const list = await world.service("GET", "/partners", { token: admin });
-    const partner = list.json.partners.find((entry) => entry.profile?.legal_name === registration.profile.legal_name);
-    if (!partner) throw new Error(`no partner for the suspended account: ${list.text}`);
-    const decision = await world.service("PUT", "/partners", {
-      token: admin, body: { id: partner.user_id, status: "suspended", confirmed: true, updated_at: partner.updated_at },
-    });
-    if (decision.status !== 200) throw new Error(`suspend: ${decision.status} ${decision.text}`);
   });
   after(() => world?.stop());
 
@@ -92,7 +76,7 @@ describe("accessibility of every screen", { skip: started.skip ?? false, timeout
       for (const [account, screen, selector] of [
         [world.accounts.pending, "status under review", "[data-screen=account-status]"],
         [suspended, "status suspended", "[data-screen=account-status]"],
-        [newcomer, "company details", "form#company-form"],
+        [newcomer, "company details after sign-in", "form#signup"],
       ]) {
         const { page, context } = await world.open({ language });
         await world.sign_in(page, account);
@@ -117,6 +101,11 @@ describe("accessibility of every screen", { skip: started.skip ?? false, timeout
             await page.keyboard.press("Escape");
           }
         }
+        await context.close();
+      }
+      {
+        const { page, context } = await world.open({ language });
+        await world.sign_in(page, seller);
         await activate_sale(page, { email: `customer.${language}@customers.test` });
         await check(page, "activation result");
         await context.close();

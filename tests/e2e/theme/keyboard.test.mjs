@@ -10,7 +10,7 @@ import { start_theme_world } from "./lib/world.mjs";
 
 const MAX_TABS = 60;
 const FOCUS_OUTLINE = "rgb(148, 186, 255) solid 2px";
-const started = await start_theme_world({ page_dist: process.env.CALVORA_PAGE_DIST });
+const started = await start_theme_world();
 const { world } = started;
 
 /** What has the focus, named by id, data-nav, data-sale or tag. */
@@ -38,17 +38,20 @@ async function tab_to(page, wanted, { shift = false } = {}) {
 
 describe("the workspace with the keyboard only", { skip: started.skip ?? false, timeout: 300_000 }, () => {
   let page;
+  let seller;
 
   before(async () => {
+    // A reseller of its own: the demonstration one has used up its credit.
+    seller = await world.reseller("Atelier Clavier SAS", { status: "active" });
     ({ page } = await world.open({ language: "en" }));
   });
   after(() => world?.stop());
 
   it("signs in with Tab, typing and Enter", async () => {
     await tab_to(page, "input[name=email]");
-    await page.keyboard.type(world.accounts.active.email);
+    await page.keyboard.type(seller.email);
     await tab_to(page, "input[name=password]");
-    await page.keyboard.type(world.accounts.active.password);
+    await page.keyboard.type(seller.password);
     await page.keyboard.press("Enter");
     await page.waitForSelector(".shell .sidebar");
   });

@@ -27,11 +27,10 @@ const { values } = parseArgs({
     out: { type: "string", default: join(ROOT, "build/screenshots") },
     references: { type: "boolean", default: false },
     readme: { type: "boolean", default: false },
-    "page-dist": { type: "string" },
   },
 });
 
-const started = await start_theme_world({ page_dist: values["page-dist"] });
+const started = await start_theme_world();
 if (started.skip) {
   console.error(`screenshots: ${started.skip}`);
   process.exit(1);
@@ -42,7 +41,7 @@ try {
   if (values.references) {
     mkdirSync(REFERENCE_DIR, { recursive: true });
     for (const row of REFERENCES) {
-      const png = await capture(world, by_name.get(row.screen), { language: row.language, viewport: viewport_of(row.size) });
+      const png = await capture(world, by_name.get(row.screen), { language: row.language, viewport: viewport_of(row.size), masked: true });
       writeFileSync(join(REFERENCE_DIR, file_name(row)), png);
       console.log(`reference ${file_name(row)}  ${png.length} bytes`);
     }

@@ -16,7 +16,7 @@ import { start_theme_world } from "./lib/world.mjs";
 const ROOT = resolve(import.meta.dirname, "../../..");
 const REFERENCE_DIR = join(ROOT, "tests/e2e/theme/reference");
 const FAILED_DIR = join(ROOT, "build/screenshots/failed");
-const started = await start_theme_world({ page_dist: process.env.CALVORA_PAGE_DIST });
+const started = await start_theme_world();
 const { world } = started;
 const by_name = new Map(SCREENS.map((screen) => [screen.name, screen]));
 
@@ -27,7 +27,7 @@ describe("the screens against their references", { skip: started.skip ?? false, 
     it(`draws ${row.screen} in ${row.language} at the ${row.size} size as its reference`, async () => {
       const reference_path = join(REFERENCE_DIR, file_name(row));
       assert.ok(existsSync(reference_path), `no reference ${file_name(row)}: npm run screenshots -- --references`);
-      const png = await capture(world, by_name.get(row.screen), { language: row.language, viewport: viewport_of(row.size) });
+      const png = await capture(world, by_name.get(row.screen), { language: row.language, viewport: viewport_of(row.size), masked: true });
       const diff = await compare_png(world.browser, png, readFileSync(reference_path));
       if (!within_tolerance(diff)) {
         mkdirSync(FAILED_DIR, { recursive: true });

@@ -38,7 +38,8 @@ export async function activate_sale(page, { email, plan = "start" }) {
   await page.fill("#email", email);
   await page.waitForFunction(() => document.querySelector("#transfer_amount")?.value !== "");
   await page.setInputFiles("#proof-file", receipt(email));
-  await page.waitForFunction(() => document.getElementById("file-status")?.textContent !== "");
+  // The declaration opens once the receipt is stored.
+  await page.waitForSelector("#attested:not([disabled])");
   await page.check("#attested");
   await page.click("#activate-button");
   await page.waitForSelector("#new-password");

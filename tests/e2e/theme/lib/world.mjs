@@ -2,18 +2,21 @@
 // port over a data folder filled by its own `demo` command (an administrator, an active reseller
 // with sales, a reseller under review), the registry fixture servers, the page built for that
 // address, and Debian's Chromium with one browser context per look (language, window size).
-//   start_theme_world({ page_dist, confirm_email })  → { world } or { skip }
+//   start_theme_world({ confirm_email })             → { world } or { skip }
 //   world.accounts.admin | .active | .pending        → { email, password }
 //   world.open({ language, viewport, reduced_motion }) → { page, context, errors }
 //   world.sign_in(page, account)                     signs in and waits for the workspace frame
+//   world.reseller(name, { status })                 → a new confirmed reseller whose company is filed,
+//                                                      then approved or suspended by the desk
 //   world.service(method, route, { token, body }), world.token(account), world.stop()
 import { spawnSync } from "node:child_process";
-import { cpSync, existsSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 
 import { freePort, start, stop, waitFor } from "../../shell/lib/processes.mjs";
 import { BACKEND_BIN, build_page, PUBLISHABLE_KEY, scratch, SERVICE_PATH } from "../../onboarding/lib/backend.mjs";
+import { confirmed_account } from "../../onboarding/lib/accounts.mjs";
 import { CHROMIUM, CHROMIUM_ARGS } from "../../onboarding/lib/browser.mjs";
 import { start_registry_servers } from "../../onboarding/lib/registries.mjs";
 
@@ -22,6 +25,7 @@ const STEP_TIMEOUT_MS = 20_000;
 const LANGUAGE_STORAGE_KEY = "cv-reseller-language";
 export const WIDE = { width: 1380, height: 900 };
 export const NARROW = { width: 850, height: 720 };
+const PASSWORD = "correct horse battery staple";
 const DEMO_ROLES = { administrator: "admin", "active reseller": "active", "pending reseller": "pending" };
 
 async function call(url, method, route, { token, body } = {}) {
@@ -54,22 +58,25 @@ function demo_accounts(output) {
   return accounts;
 }
 
-export async function start_theme_world({ page_dist, confirm_email = true } = {}) {
+export function profile_of(name) {
+  const slug = name.toLowerCase().replace(/[^a-z0-9]+/g, "-");
+  return {
+    legal_name: name, trade_name: "", address: "3 rue des Lilas", postal_code: "69003", city: "Lyon", country: "FR",
+    company_number: "912345675", tax_number: "", legal_representative: "Jeanne Martin",
+    email: `billing@${slug}.test`, phone: "", contact_name: "Jeanne Martin",
+  };
+}
+
+export async function start_theme_world({ confirm_email = true } = {}) {
   if (!BACKEND_BIN) return { skip: "CALVORA_BACKEND_BIN is not set: these checks need the real calvora-backend" };
   if (!existsSync(BACKEND_BIN)) return { skip: `CALVORA_BACKEND_BIN names no file: ${BACKEND_BIN}` };
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
   const data = scratch("theme-data");
-  // A prebuilt page only serves this backend when it was built for this address.
-  let page_dir = page_dist;
-  if (!page_dir) page_dir = build_page(url);
-  else {
-    const copy = scratch("theme-page");
-    cpSync(page_dir, copy, { recursive: true });
-    page_dir = copy;
-  }
-  const demo = spawnSync(BACKEND_BIN, ["demo", "--data", data], { encoding: "utf8", timeout: 60_000 });
-  if (demo.status !== 0) throw new Error(`demo failed (${demo.status}): ${demo.stderr}`);
+  // The page is built for this backend's address (a prebuilt page speaks to the default one).
+  const page_dir = build_page(url);
+  const demo = spawnSync(BACKEND_BIN, ["demo", "--data", data], { encoding: "utf8", timeout: 300_000 });
+  if (demo.status !== 0) throw new Error(`demo failed (${demo.status ?? demo.signal}): ${demo.stderr ?? demo.error}`);
   const accounts = demo_accounts(demo.stdout);
   const registries = await start_registry_servers();
   const handle = start(BACKEND_BIN, ["serve", "--data", data, "--listen", `127.0.0.1:${port}`], {
@@ -104,6 +111,24 @@ export async function start_theme_world({ page_dist, confirm_email = true } = {}
       if (reply.status !== 200) throw new Error(`sign-in ${account.email}: ${reply.status} ${reply.text}`);
       return reply.json.access_token;
     },
+    async reseller(name, { status = "pending" } = {}) {
+      const account = { email: `${name.toLowerCase().replace(/[^a-z0-9]+/g, ".")}@resellers.test`, password: PASSWORD };
+      await confirmed_account(world, account.email, account.password, null);
+      const token = await world.token(account);
+      const body = { profile: profile_of(name), authorized: true, lookup_number: "", lookup_country: "", language: "en" };
+      const filed = await world.service("POST", "/register", { token, body });
+      if (filed.status !== 200) throw new Error(`register ${name}: ${filed.status} ${filed.text}`);
+      if (status === "pending") return account;
+      const admin = await world.token(world.accounts.admin);
+      const list = await world.service("GET", "/partners", { token: admin });
+      const partner = list.json?.partners?.find((entry) => entry.profile?.legal_name === name);
+      if (!partner) throw new Error(`no partner named ${name}: ${list.text}`);
+      const decision = await world.service("PUT", "/partners", {
+        token: admin, body: { id: partner.user_id, status, confirmed: true, updated_at: partner.updated_at },
+      });
+      if (decision.status !== 200) throw new Error(`${status} ${name}: ${decision.status} ${decision.text}`);
+      return account;
+    },
     /** A fresh context on the sign-in screen, in the given language and window size. */
     async open({ language = "en", viewport = WIDE, reduced_motion = true, clock } = {}) {
       const context = await browser.newContext({ viewport, bypassCSP: true, reducedMotion: reduced_motion ? "reduce" : "no-preference" });
@@ -123,7 +148,12 @@ export async function start_theme_world({ page_dist, confirm_email = true } = {}
       await page.fill('#login input[name="email"]', account.email);
       await page.fill('#login input[name="password"]', account.password);
       await page.click('#login button[type="submit"]');
-      await page.waitForSelector(".shell .sidebar, [data-screen=account-status], form#company-form");
+      try {
+        await page.waitForSelector(".shell .sidebar, [data-screen=account-status], form#company-form, form#signup");
+      } catch (error) {
+        const shown = await page.evaluate(() => document.getElementById("app")?.innerText.slice(0, 400) ?? "");
+        throw new Error(`${account.email} reached no workspace: ${error.message}\n--- page ---\n${shown}`);
+      }
     },
     async stop() {
       for (const context of contexts) await context.close().catch(() => {});
