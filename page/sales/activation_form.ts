@@ -115,7 +115,9 @@ function transfer_panel(): string {
 function declaration_panel(): string {
   return `<section class="panel activation-step">` +
     panel_head("03", localize("ATTESTATION & ACTIVATION", "DECLARATION & ACTIVATION"), localize("Confirmer cette vente", "Confirm this sale"), "shield-check") +
-    `<div class="subtle-card source-data declaration-text">${escape_html(declaration_text())}` +
+    // The text scrolls within its card: the card takes the focus so that the keys scroll it too.
+    `<div class="subtle-card source-data declaration-text" tabindex="0" role="region" ` +
+    `aria-label="${escape_html(localize("Confirmer cette vente", "Confirm this sale"))}">${escape_html(declaration_text())}` +
     `<small class="declaration-sources">${escape_html(declaration_sources())}</small></div>` +
     `<label class="check"><input type="checkbox" id="attested" name="attested" required>` +
     `<span>${escape_html(localize(

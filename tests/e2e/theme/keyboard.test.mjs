@@ -122,7 +122,7 @@ describe("the workspace with the keyboard only", { skip: started.skip ?? false, 
     await page.keyboard.press("Shift+Tab");
     assert.ok(await page.evaluate(() => document.getElementById("modal").contains(document.activeElement)));
     await page.keyboard.press("Escape");
-    await page.waitForSelector("#modal:not([open])");
+    await page.waitForFunction(() => !document.getElementById("modal").open);
     assert.equal(await focused(page), first_sale);
   });
 });
