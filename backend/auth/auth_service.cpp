@@ -18,16 +18,13 @@ using http::Response;
 
 namespace {
 
+using http::text_field;
+
 nlohmann::json json_body(const Request& request) {
   if (request.body.empty()) return nlohmann::json::object();
   auto body = http::read_json(request.body);
   if (!body.is_object()) throw ApiError(ErrorKind::bad_request, "Request body must be a JSON object", "bad_json");
   return body;
-}
-
-std::string text_field(const nlohmann::json& body, const char* name) {
-  const auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string checked_email(const nlohmann::json& body) {

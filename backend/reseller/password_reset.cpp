@@ -8,10 +8,13 @@
 #include "backend/reseller/password_reset_messages.h"
 #include "backend/reseller/password_reset_settings.h"
 #include "backend/reseller/password_reset_tokens.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::reseller {
 
 namespace {
+
+using http::text_field;
 
 constexpr std::size_t kMaxLangLength = 8;
 // Reset e-mails waiting to be written; the request limits keep far fewer in flight.
@@ -44,11 +47,6 @@ void send_reset_link(ResellerContext& context, const std::string& email, const s
     const auto link = context.site_url + kResetLinkPath + "?token=" + token;
     context.outbox.enqueue(c, mail::password_reset_mail(email, lang, link, static_cast<int>(kResetLinkLifetime.count())));
   });
-}
-
-std::string text_field(const nlohmann::json& body, const char* key) {
-  const auto found = body.find(key);
-  return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 std::string lang_of(const nlohmann::json& body) {
