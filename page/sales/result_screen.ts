@@ -60,7 +60,7 @@ export function activation_result_html(result: ActivationResult, expired: boolea
       localize("La licence est activée", "The licence is active"),
       localize("Votre client peut maintenant se connecter à Calvora.", "Your customer can now sign in to Calvora."),
     ) +
-    `<div class="activation-layout done" data-screen="activation-result"><section class="panel result-panel stack">` +
+    `<div class="activation-layout done" data-screen="activation-result"><section class="panel stack">` +
     `<i data-lucide="check" class="done-mark"></i>` +
     `<div><h2>${escape_html(`${sale.first_name ?? ""} ${sale.last_name ?? ""} · ${plan_name}`)}</h2>` +
     `<p class="help">${escape_html(localize("Activation enregistrée le", "Activation recorded on"))} ${escape_html(format_date_time(sale.activated_at))}</p></div>` +

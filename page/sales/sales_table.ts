@@ -48,8 +48,8 @@ function row_html(sale: SaleRecord, catalog: Catalog | undefined, texts: RowText
   return `<tr data-row="${id}">` +
     `<td><button type="button" class="table-link" data-sale="${id}">${stacked(`${sale.first_name ?? ""} ${sale.last_name ?? ""}`, keep_ltr(sale.email ?? ""))}</button></td>` +
     `<td>${stacked(plan, `${sale_kind_label(sale.kind)} · ${format_date(sale.accepted_at)}`)}</td>` +
-    `<td class="num">${stacked(format_money(sale.pricing?.net_cents), texts.excl_vat)}</td>` +
-    `<td class="num">${stacked(format_money(sale.pricing?.total_cents), invoice)}</td>` +
+    `<td>${stacked(format_money(sale.pricing?.net_cents), texts.excl_vat)}</td>` +
+    `<td>${stacked(format_money(sale.pricing?.total_cents), invoice)}</td>` +
     `<td>${badge}</td><td class="actions">${action}</td></tr>`;
 }
 
