@@ -14,7 +14,7 @@ import { median, sleep } from "./lib.mjs";
 const NOTICE_ROUNDS = Number(process.env.BENCH_NOTICE_ROUNDS ?? 21);
 const NOTICE_SPACING_MS = 400;
 const PARTNERS = Number(process.env.BENCH_PARTNERS ?? 10_000);
-const DESK_RUNS = Number(process.env.BENCH_DESK_RUNS ?? 3);
+const DESK_RUNS = Number(process.env.BENCH_DESK_RUNS ?? 7);
 const NOTICE_GOAL_MS = 20;
 const DRAW_GOAL_MS = 300;
 

@@ -60,6 +60,15 @@ if (wanted("sales_page")) {
   const { bench_sales_page } = await import("./sales_page.mjs");
   await bench_sales_page({ page_dist });
 }
+if (wanted("theme")) {
+  const { bench_theme_layout } = await import("./theme_layout.mjs");
+  await bench_theme_layout({ page_dist });
+}
+if (only.includes("screenshots")) {
+  // Not a figure, and only when asked: every screen drawn into build/screenshots/ (npm run screenshots).
+  execFileSync(process.execPath, ["tests/e2e/theme/screenshots.mjs"], { stdio: "inherit", env: { ...process.env,
+    CALVORA_BACKEND_BIN: process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend") } });
+}
 if (wanted("live_desk")) {
   // The live page: a payment notice beside a bare subscriber; the Resellers screen with 10,000 rows.
   process.env.CALVORA_BACKEND_BIN ??= join(build, "backend/calvora-backend");

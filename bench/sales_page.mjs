@@ -8,8 +8,8 @@ import { open_sales_harness } from "../tests/e2e/sales/lib/harness.mjs";
 import { CATALOG, RESELLER, sales_of, SUMMARY } from "../tests/e2e/sales/lib/data.mjs";
 import { median, ratio } from "./lib.mjs";
 
-const DRAW_RUNS = Number(process.env.BENCH_SALES_DRAW_RUNS ?? 40);
-const ACTIVATION_RUNS = Number(process.env.BENCH_SALES_ACTIVATION_RUNS ?? 6);
+const DRAW_RUNS = Number(process.env.BENCH_SALES_DRAW_RUNS ?? 80);
+const ACTIVATION_RUNS = Number(process.env.BENCH_SALES_ACTIVATION_RUNS ?? 15);
 const DRAW_GOAL = 1.5;
 const ACTIVATION_GOAL = 1.3;
 

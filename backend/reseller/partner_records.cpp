@@ -25,6 +25,11 @@ constexpr db::Query kListPartners{"partner_list", CV_PARTNER_SELECT
 constexpr db::Query kFindPartner{"partner_find", CV_PARTNER_SELECT " WHERE m.user_id = ?1"};
 #undef CV_PARTNER_SELECT
 
+constexpr db::Query kListRevision{
+    "partner_list_revision",
+    "SELECT COALESCE((SELECT revision FROM cv_reseller_partner_revision WHERE id = 1), 0) AS members,"
+    " COALESCE((SELECT revision FROM cv_reseller_sales_revisions WHERE scope = '*'), 0) AS sales"};
+
 constexpr db::Query kUpdateStatus{
     "partner_update_status",
     "UPDATE cv_reseller_members SET status = ?2, tax_mode = COALESCE(?3, tax_mode), updated_at = ?5"
@@ -93,6 +98,11 @@ void append_partner_record(std::string& out, const db::Row& row) {
 }
 
 }  // namespace
+
+PartnerListRevision partner_list_revision(db::Connection& c) {
+  const auto row = c.query_one(kListRevision);
+  return row ? PartnerListRevision{row->integer("members"), row->integer("sales")} : PartnerListRevision{};
+}
 
 std::vector<db::Row> list_partner_rows(db::Connection& c) { return c.query(kListPartners); }
 

@@ -25,6 +25,17 @@ struct Partner {
   std::int64_t open_cents = 0;  // activations whose transfer Calvora has not confirmed yet
 };
 
+// Where the list stands: the members and their sign-in addresses
+// (cv_reseller_partner_revision) and the sales behind the balances (the sales'
+// revision of everyone's scope). Each counter only grows; equal revisions read
+// the same list.
+struct PartnerListRevision {
+  std::int64_t members = 0;
+  std::int64_t sales = 0;
+  bool operator==(const PartnerListRevision&) const = default;
+};
+PartnerListRevision partner_list_revision(db::Connection& c);
+
 // Pending companies first, then the newest.
 nlohmann::json list_partners_json(db::Connection& c);
 // The same list as rows, to be written as text once the transaction is over.

@@ -7,6 +7,7 @@
 #include "backend/mail/reseller_mail.h"
 #include "backend/product/product_accounts.h"
 #include "backend/reseller/access.h"
+#include "backend/reseller/partner_list_cache.h"
 #include "backend/reseller/partner_mail.h"
 #include "backend/reseller/partner_records.h"
 #include "backend/reseller/partner_settings.h"
@@ -32,6 +33,7 @@ struct Decision {
 struct Desk {
   std::shared_ptr<ResellerContext> context;
   PartnerSettings settings;
+  PartnerListCache list;
 };
 
 void require_admin(db::Connection& c, const FunctionRequest& request) {
@@ -86,14 +88,23 @@ Partner current_partner(ResellerContext& context, const Decision& decision) {
 }
 
 // The rows are read under the database lock; the reply is written as text after it, so a
-// long list holds the database only for its query.
-http::Response list_partners(ResellerContext& context, const FunctionRequest& request) {
+// long list holds the database only for its query. The text is kept until a change of what it
+// shows moves the list's revision on: until then a read costs two counters.
+http::Response list_partners(Desk& desk, const FunctionRequest& request) {
+  std::shared_ptr<const std::string> body;
   std::vector<db::Row> rows;
-  context.database.transaction([&](db::Connection& c) {
+  PartnerListRevision revision;
+  desk.context->database.transaction([&](db::Connection& c) {
     require_admin(c, request);
+    revision = partner_list_revision(c);
+    if ((body = desk.list.find(revision))) return;
     rows = list_partner_rows(c);
   });
-  return http::Response::text(200, "application/json", partners_reply_text(rows));
+  if (!body) {
+    body = std::make_shared<const std::string>(partners_reply_text(rows));
+    desk.list.store(revision, body);
+  }
+  return http::Response::text(200, "application/json", *body);
 }
 
 // The administrator's decision on one partner: approval (with its tax mode,
@@ -186,9 +197,9 @@ http::Response credit_limit_route(ResellerContext& context, const FunctionReques
 }  // namespace
 
 void add_partner_routes(functions::FunctionService& service, std::shared_ptr<ResellerContext> context) {
-  auto desk = std::make_shared<Desk>(Desk{context, partner_settings_from(context->environment)});
-  service.route("GET", "/partners", [context](const FunctionRequest& r, const http::RouteMatch&) {
-    return list_partners(*context, r);
+  auto desk = std::make_shared<Desk>(context, partner_settings_from(context->environment));
+  service.route("GET", "/partners", [desk](const FunctionRequest& r, const http::RouteMatch&) {
+    return list_partners(*desk, r);
   });
   service.route("PUT", "/partners",
                 [desk](const FunctionRequest& r, const http::RouteMatch&) { return decide_route(*desk, r); });

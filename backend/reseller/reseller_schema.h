@@ -51,9 +51,34 @@ CREATE INDEX cv_password_resets_user ON cv_password_resets(user_id, used_at);
 CREATE INDEX cv_reseller_members_created ON cv_reseller_members(created_at);
 )sql";
 
-inline constexpr std::array<db::Migration, 2> kResellerMigrations{{
+// One revision of the review desk's list that every change of a member row, or
+// of a member's sign-in address, moves on, whoever writes it: a list written at
+// one revision (with the sales' own revision for the balances) is still the list
+// while both stand.
+inline constexpr std::string_view kPartnerRevisionSchema = R"sql(
+CREATE TABLE cv_reseller_partner_revision (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  revision INTEGER NOT NULL
+);
+INSERT INTO cv_reseller_partner_revision (id, revision) VALUES (1, 1);
+CREATE TRIGGER cv_reseller_members_revise_insert AFTER INSERT ON cv_reseller_members BEGIN
+  UPDATE cv_reseller_partner_revision SET revision = revision + 1 WHERE id = 1;
+END;
+CREATE TRIGGER cv_reseller_members_revise_update AFTER UPDATE ON cv_reseller_members BEGIN
+  UPDATE cv_reseller_partner_revision SET revision = revision + 1 WHERE id = 1;
+END;
+CREATE TRIGGER cv_reseller_members_revise_delete AFTER DELETE ON cv_reseller_members BEGIN
+  UPDATE cv_reseller_partner_revision SET revision = revision + 1 WHERE id = 1;
+END;
+CREATE TRIGGER cv_reseller_members_revise_email AFTER UPDATE OF email ON auth_users BEGIN
+  UPDATE cv_reseller_partner_revision SET revision = revision + 1 WHERE id = 1;
+END;
+)sql";
+
+inline constexpr std::array<db::Migration, 3> kResellerMigrations{{
     {3, "reseller members and notifications", kResellerSchema},
     {5, "partner decisions and password resets", kPartnerSchema},
+    {10, "revision of the review desk's list", kPartnerRevisionSchema},
 }};
 
 }  // namespace calvora::reseller

@@ -16,7 +16,8 @@ const CONNECTIONS = 64;
 const WRK_THREADS = 2;
 const SINGLE_ROUNDS = 5;
 // The review desk's list query (backend/reseller/partner_records.cpp), for the baseline read.
-const PARTNER_LIST_SQL = "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.discount_bps, m.commission_bps,"
+const PARTNER_LIST_SQL = "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.lookup_number, m.lookup_country,"
+  + " m.discount_bps, m.commission_bps,"
   + " m.credit_limit_cents, m.tax_mode, m.created_at, m.updated_at, u.email AS account_email,"
   + " COALESCE(o.open_cents, 0) AS open_cents"
   + " FROM cv_reseller_members m JOIN auth_users u ON u.id = m.user_id"
@@ -66,21 +67,32 @@ try {
   if (list.body.partners.length !== PARTNERS + 1) throw new Error(`expected ${PARTNERS + 1} partners`);
   const bytes = JSON.stringify(list.body).length;
 
-  // One reply beside the same rows read from SQLite (and written out as JSON by its shell) in the same run.
-  const single = [];
-  const direct = [];
-  for (let round = 0; round < SINGLE_ROUNDS; round += 1) {
-    let start = performance.now();
+  // One reply beside the same rows read from SQLite (and written out as JSON by its shell) in the same run:
+  // the list read again after a change (a credit limit set, which retires the kept text) and the kept list.
+  const read = async () => {
+    const start = performance.now();
     const reply = await fetch(`${server.url}${SERVICE}/partners`, { headers: { apikey: server.key, Authorization: `Bearer ${admin.token}` } });
     await reply.arrayBuffer();
-    single.push(performance.now() - start);
-    start = performance.now();
+    return performance.now() - start;
+  };
+  const changed = [];
+  const kept = [];
+  const direct = [];
+  const someone = list.body.partners[1].user_id;
+  for (let round = 0; round < SINGLE_ROUNDS; round += 1) {
+    const limit = await call(server, admin.token, 'PUT', '/partners/credit', { id: someone, credit_limit_cents: 300000 + round });
+    if (limit.status !== 200) throw new Error(`credit limit: ${limit.status}`);
+    changed.push(await read());
+    kept.push(await read());
+    const start = performance.now();
     execFileSync('sqlite3', ['-json', `${server.dataDir}/calvora.sqlite3`, PARTNER_LIST_SQL],
       { stdio: ['ignore', 'ignore', 'inherit'], maxBuffer: 1 << 28 });
     direct.push(performance.now() - start);
   }
-  console.log(`GET /partners, one reply: ${median(single).toFixed(0)} ms; the same rows read from SQLite ${median(direct).toFixed(0)} ms`
-    + ` -> ratio ${(median(single) / median(direct)).toFixed(2)} (goal ≤ 3; median of ${SINGLE_ROUNDS})`);
+  const sqlite = median(direct);
+  console.log(`GET /partners, one reply: ${median(changed).toFixed(0)} ms after a change, ${median(kept).toFixed(0)} ms kept;`
+    + ` the same rows read from SQLite ${sqlite.toFixed(0)} ms -> ratio ${(median(changed) / sqlite).toFixed(2)} after a change,`
+    + ` ${(median(kept) / sqlite).toFixed(2)} kept (goal ≤ 3; median of ${SINGLE_ROUNDS})`);
 
   const routes = [
     ['GET /me', `${server.url}${SERVICE}/me`, reseller.token],

@@ -1,6 +1,6 @@
 // The notifications feed (screen "notifications"): registrations, company changes and
 // activations recorded by the service, with the retry of the e-mails still waiting.
-import { format_date_time, localize } from "../i18n/index";
+import { format_date_time, keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { api_request } from "../core/api";
 import { refresh_chrome } from "../core/chrome";
@@ -39,7 +39,7 @@ export function notification_lines(record: Partial<NotificationRecord>, catalog:
   const plan = plan_code !== "" && catalog && Object.hasOwn(catalog, plan_code) ? text(catalog[plan_code]?.name) : "";
   return [
     `${text(payload.company)} · ${notification_kind_label(record.kind)}`,
-    [text(payload.email), text(payload.invoice), plan].join(" "),
+    [keep_ltr(text(payload.email)), keep_ltr(text(payload.invoice)), plan].join(" "),
   ];
 }
 

@@ -1,8 +1,9 @@
 // The Resellers screen (screen "partners"): the companies the service returns, one row each,
-// with a Review button that opens the review dialog. A long list is drawn a chunk at a time as
-// it scrolls near the view (every row stays reachable by scrolling); without an intersection
+// with a Review button that opens the review dialog. The first screenful is drawn from the head
+// of the reply before the whole list is parsed; the rest is drawn a chunk at a time as it
+// scrolls near the view (every row stays reachable by scrolling); without an intersection
 // observer the chunks follow one another frame by frame.
-import { localize } from "../i18n/index";
+import { keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { api_request } from "../core/api";
 import { refresh_chrome } from "../core/chrome";
@@ -12,6 +13,7 @@ import { ROUTES } from "../core/routes";
 import { state } from "../core/state";
 import { show_error } from "../core/toasts";
 import { store_partners, type PartnersReply } from "./partner_badge";
+import { leading_partners } from "./partner_list_head";
 import { open_partner_review } from "./review_dialog";
 import { admin_state } from "./state";
 
@@ -38,7 +40,7 @@ export function partner_row_html(partner: Partner): string {
   const regime = partner.status === "active" && partner.tax_mode
     ? `<small class="tax-regime">${escape_html(tax_mode_label(partner.tax_mode))}</small>`
     : "";
-  return `<tr><td><strong>${escape_html(profile.legal_name)}</strong><small>${escape_html(profile.email)}</small></td>` +
+  return `<tr><td><strong>${escape_html(profile.legal_name)}</strong><small>${escape_html(keep_ltr(profile.email ?? ""))}</small></td>` +
     `<td>${escape_html(business_id)}</td><td>${escape_html(profile.country)}</td>` +
     `<td>${status_badge(partner.status)}${regime}</td>` +
     `<td><button type="button" class="btn secondary small" data-review="${escape_html(partner.user_id)}">${escape_html(localize("Examiner", "Review"))}</button></td></tr>`;
@@ -70,14 +72,16 @@ function append_rows(body: HTMLElement, html: string): void {
 }
 
 /**
- * Draws the rows into body: the first chunk at once, each next one when the last row drawn
- * comes near the view (or on the next frame without an observer). A later drawing of the list,
- * or another screen, stops this one. Settles when the last row is in, or when stopped.
+ * Draws the rows into body: the first chunk at once (unless the first `drawn` rows of this list
+ * are in already), each next one when the last row drawn comes near the view (or on the next
+ * frame without an observer). A later drawing of the list, or another screen, stops this one.
+ * Settles when the last row is in, or when stopped.
  */
-export function draw_partner_rows(body: HTMLElement, partners: readonly Partner[]): Promise<void> {
+export function draw_partner_rows(body: HTMLElement, partners: readonly Partner[], drawn = 0): Promise<void> {
   const draw = ++admin_state.partner_draw_seq;
-  let next = Math.min(partners.length, FIRST_CHUNK_ROWS);
-  body.innerHTML = rows_html(partners, 0, next);
+  let next = Math.min(partners.length, Math.max(drawn, FIRST_CHUNK_ROWS));
+  if (drawn > 0 && body.children.length === drawn) append_rows(body, rows_html(partners, drawn, next));
+  else body.innerHTML = rows_html(partners, 0, next);
   return new Promise((resolve) => {
     const stopped = (): boolean => draw !== admin_state.partner_draw_seq || !body.isConnected;
     const more = (): boolean => {
@@ -125,22 +129,46 @@ function bind_review_buttons(content: HTMLElement): void {
   };
 }
 
+/** The header and the empty table; its body, where the rows go. */
+function draw_table(content: HTMLElement): HTMLElement | null {
+  content.innerHTML = `<div data-screen="partners">${head_html()}${table_html()}</div>`;
+  bind_review_buttons(content);
+  refresh_chrome(content);
+  return content.querySelector<HTMLElement>(".partners-table tbody");
+}
+
+/** Settles once the rows drawn so far have been on screen. */
+const painted = (): Promise<void> => new Promise((resolve) => next_frame(() => setTimeout(resolve, 0)));
+
 export async function show_partners(content: HTMLElement | null = document.getElementById("content")): Promise<void> {
   if (!content) return;
   if (state.current_screen === "partners") {
     content.innerHTML = `<div data-screen="partners">${head_html()}<div class="loading">${escape_html(localize("Chargement…", "Loading…"))}</div></div>`;
   }
+  let body: HTMLElement | null = null;
+  let drawn = 0;
   try {
-    store_partners(await api_request<PartnersReply>(ROUTES.partners.path));
+    const text = await api_request(ROUTES.partners.path, { text: true });
+    const head = state.current_screen === "partners" ? leading_partners(text, FIRST_CHUNK_ROWS) : null;
+    if (head) {
+      // The first screenful at once; parsing thousands of companies takes longer than drawing them.
+      body = draw_table(content);
+      if (body) body.innerHTML = rows_html(head, 0, head.length);
+      drawn = head.length;
+      // A longer list is parsed once these rows are on screen; a short one is all here already.
+      if (head.length === FIRST_CHUNK_ROWS) await painted();
+    }
+    store_partners(JSON.parse(text) as PartnersReply);
   } catch (error) {
     if (state.current_screen === "partners") show_error("#content", error);
     return;
   }
   if (state.current_screen !== "partners") return;
-  content.innerHTML = `<div data-screen="partners">${head_html()}${table_html()}</div>`;
-  bind_review_buttons(content);
-  refresh_chrome(content);
-  const body = content.querySelector<HTMLElement>(".partners-table tbody");
+  // Drawn again when something else took the screen meanwhile, or the head read otherwise.
+  if (!body?.isConnected || body.children.length !== drawn) {
+    body = draw_table(content);
+    drawn = 0;
+  }
   // Not awaited: the rows further down are drawn as the list scrolls.
-  if (body) void draw_partner_rows(body, admin_state.partners);
+  if (body) void draw_partner_rows(body, admin_state.partners, drawn);
 }

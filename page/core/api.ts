@@ -16,6 +16,8 @@ export interface ApiOptions {
   body?: unknown;
   /** Return the reply's bytes instead of parsing JSON. */
   binary?: boolean;
+  /** Return the reply's text instead of parsing it (the caller parses it, perhaps in parts). */
+  text?: boolean;
   /** Send without the session: the call neither reads nor changes the stored session. */
   publicCall?: boolean;
 }
@@ -68,6 +70,7 @@ async function failure_of(response: Response): Promise<ApiError> {
 }
 
 export function api_request(path: string, options: ApiOptions & { binary: true }): Promise<Uint8Array>;
+export function api_request(path: string, options: ApiOptions & { text: true }): Promise<string>;
 export function api_request<T = unknown>(path: string, options?: ApiOptions): Promise<T>;
 export async function api_request(path: string, options: ApiOptions = {}): Promise<unknown> {
   const headers: Record<string, string> = { [HEADER_API_KEY]: PUBLISHABLE_KEY };
@@ -86,6 +89,7 @@ export async function api_request(path: string, options: ApiOptions = {}): Promi
     });
     if (!response.ok) throw await failure_of(response);
     if (options.binary) return new Uint8Array(await response.arrayBuffer());
+    if (options.text) return await response.text();
     return await response.json();
   } finally {
     clearTimeout(timer);

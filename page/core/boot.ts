@@ -2,7 +2,7 @@
 // is the update feature's (set_update_check); the sign-in screen is the signed-out view's.
 import type { SupabaseClient } from "@supabase/supabase-js";
 import { apply_language, current_language, localize } from "../i18n/index";
-import { modal, on_dialog_click, on_dialog_close } from "./dialog";
+import { modal, on_dialog_click, on_dialog_close, watch_dialog_focus } from "./dialog";
 import { leave_page_guard } from "./guard";
 import { on_window_focus, start_sales_refresh_timer } from "./live";
 import { update_offline_banner } from "./offline";
@@ -17,6 +17,7 @@ export function install_window_handlers(client: SupabaseClient): void {
   const dialog = modal();
   dialog?.addEventListener("click", on_dialog_click);
   dialog?.addEventListener("close", on_dialog_close);
+  if (dialog) watch_dialog_focus(dialog);
   client.auth.onAuthStateChange(on_auth_state_change);
   window.addEventListener("focus", () => on_window_focus());
   start_sales_refresh_timer();

@@ -4,7 +4,7 @@
 //   sale_event_plan(loaded, row)        what one update of the reseller's channel calls for
 // A feature that shows a sale elsewhere (the sale detail) is told after each reload through
 // on_sales_reloaded.
-import { localize } from "../i18n/index";
+import { fill, localize } from "../i18n/index";
 import { load_sales } from "./loading";
 import { render_screen } from "./navigation";
 import type { SaleRecord } from "./records";
@@ -24,16 +24,15 @@ export function payment_notice_of(sale: Partial<SaleRecord> | null | undefined, 
   switch (sale.payment_status) {
     case "received":
       return {
-        text: localize("Virement reçu par Calvora · facture {invoice}", "Payment received by Calvora · invoice {invoice}")
-          .replace("{invoice}", () => invoice),
+        text: fill(localize("Virement reçu par Calvora · facture {invoice}", "Payment received by Calvora · invoice {invoice}"), { invoice }),
         error: false,
       };
     case "disputed":
       return {
-        text: localize(
+        text: fill(localize(
           "Écart signalé sur le virement de la facture {invoice} : contactez Calvora.",
           "Payment issue flagged on invoice {invoice}: please contact Calvora.",
-        ).replace("{invoice}", () => invoice),
+        ), { invoice }),
         error: true,
       };
     default:

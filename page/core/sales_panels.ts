@@ -8,8 +8,8 @@ export interface SalesPanels {
   readonly figures: () => string;
   /** The sales table of the given rows, with its empty state. */
   readonly table: (sales: readonly SaleRecord[]) => string;
-  /** Binds the sale, invoice and resume buttons found under root. */
-  readonly wire: (root: ParentNode) => void;
+  /** Binds the sale, invoice and resume buttons under root, with one handler on root. */
+  readonly wire: (root: HTMLElement) => void;
   /** A display-only plan card (purchase price, maximum resale price, features). */
   readonly plan_card: (code: string) => string;
 }

@@ -44,12 +44,12 @@ function catalogue_html(): string {
   const cards = Object.keys(state.catalog ?? {}).map((code) => sales_panels().plan_card(code)).join("");
   return `<div class="section-head dashboard-catalogue"><div><h2>${escape_html(localize("Votre catalogue partenaire", "Your partner catalogue"))}</h2>` +
     `<p class="help">${escape_html(localize("Revendez au prix de votre choix, sans dépasser le prix public.", "Resell at the price of your choice, up to the public price."))}</p></div></div>` +
-    `<div class="grid3 plan-grid">${cards}</div>`;
+    `<div class="grid3">${cards}</div>`;
 }
 
 export function render_dashboard(content: HTMLElement | null = document.getElementById("content")): void {
   if (!content) return;
-  content.innerHTML = `<div class="dashboard" data-screen="dashboard">${head_html()}${sales_panels().figures()}${latest_sales_html()}${catalogue_html()}</div>`;
+  content.innerHTML = `<div data-screen="dashboard">${head_html()}${sales_panels().figures()}${latest_sales_html()}${catalogue_html()}</div>`;
   bind_go_links(content);
   sales_panels().wire(content);
   const refresh = content.querySelector<HTMLButtonElement>("#refresh-dashboard");

@@ -1,6 +1,6 @@
 // The signed-in user's own Calvora product account (demo or licence), as the dashboard and the
 // software screen describe it: days left, the meter's filled width and the one-line state.
-import { localize } from "../i18n/index";
+import { fill, localize } from "../i18n/index";
 import { plan_display_name, type Member, type ProductAccount } from "../core/records";
 
 export const MS_PER_DAY = 86_400_000;
@@ -40,12 +40,12 @@ export function daily_files(account: ProductAccount | null | undefined): number 
 export function product_account_line(account: ProductAccount | null | undefined, member: Member | null, now: number = Date.now()): string {
   switch (account_state(account)) {
     case "demo":
-      return localize("Démo active · jours restants : {n}", "Demo active · days left: {n}").replace("{n}", String(days_left(account?.expires_at, now)));
+      return fill(localize("Démo active · jours restants : {n}", "Demo active · days left: {n}"), { n: days_left(account?.expires_at, now) });
     case "demo_expired":
       return localize("Démo terminée · activez une licence à votre nom pour continuer.", "Demo ended · activate a licence in your name to continue.");
     case "licence": {
       const plan = plan_display_name(account?.plan);
-      return localize("Licence {plan} active sur votre compte.", "{plan} licence active on your account.").replace("{plan}", () => plan);
+      return fill(localize("Licence {plan} active sur votre compte.", "{plan} licence active on your account."), { plan });
     }
     case "none":
       return member?.status === "active"

@@ -1,6 +1,6 @@
 // The Software & demo screen (screen "software"): the product panel with the download and the
 // three first steps, and the card of the signed-in user's own product account.
-import { format_date, localize } from "../i18n/index";
+import { fill, format_date, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { refresh_chrome } from "../core/chrome";
 import { bind_go_links } from "../core/navigation";
@@ -22,7 +22,7 @@ function demo_eyebrow(): string {
 }
 
 export function product_panel_html(): string {
-  const email = `<strong>${escape_html(state.account_email ?? "")}</strong>`;
+  const email = `<strong dir="ltr">${escape_html(state.account_email ?? "")}</strong>`;
   const [before, after] = localize(
     "Connectez-vous avec {email} et votre mot de passe revendeur.",
     "Sign in with {email} and your reseller password.",
@@ -73,7 +73,7 @@ export function demo_card_html(now: number = Date.now()): string {
       const plan = plan_display_name(account?.plan);
       const expiry = account?.expires_at ? row(localize("Échéance", "Expiry"), format_date(account.expires_at)) : "";
       body = `<span class="eyebrow accent">${escape_html(localize("Votre compte Calvora", "Your Calvora account"))}</span>` +
-        `<h3 class="demo-title">${escape_html(localize("Licence {plan} active", "{plan} licence active").replace("{plan}", () => plan))}</h3>` +
+        `<h3 class="demo-title">${escape_html(fill(localize("Licence {plan} active", "{plan} licence active"), { plan }))}</h3>` +
         `<div class="summary-rows">${row(localize("Compte Calvora", "Calvora account"), email)}${expiry}</div>`;
       break;
     }

@@ -1,5 +1,5 @@
 // The reseller's welcome panel and its three quick-start cards.
-import { localize } from "../i18n/index";
+import { fill, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { display_name } from "../core/identity";
 import { state } from "../core/state";
@@ -62,7 +62,7 @@ export function quickstart_cards(): QuickStartCard[] {
       icon: "key-round",
       title: localize("Activez votre premier client", "Activate your first customer"),
       text: sales !== 0
-        ? localize("Licences activées : {n}", "Licences activated: {n}").replace("{n}", String(sales))
+        ? fill(localize("Licences activées : {n}", "Licences activated: {n}"), { n: sales })
         : localize("Renseignez le client, joignez le virement : c’est prêt.", "Enter the customer, attach the transfer receipt: done."),
       target: "activate",
       link: localize("Nouvelle activation", "New activation"),

@@ -1,9 +1,11 @@
 // Money and dates in the locale of the current language.
-//   format_money(cents)        euros, the locale's own currency layout
+//   format_money(cents)        euros, the locale's own currency layout (isolated as one unit
+//                              inside a right-to-left text)
 //   format_date_time(value)    medium date and time, "—" when there is no value
 //   format_date(value)         the locale's default date
 //   format_long_date(date)     long date style (the top bar)
 // A value that does not read as a date is shown as it came.
+import { keep_own_direction } from "./fill";
 import { current_language, locale_of } from "./languages";
 
 const CURRENCY = "EUR";
@@ -33,7 +35,7 @@ const long_date = () => cached("long-date", (l) => new Intl.DateTimeFormat(l, { 
 
 export function format_money(cents: unknown): string {
   const value = cents === null || cents === undefined || cents === "" ? 0 : Number(cents);
-  return money().format(Number.isFinite(value) ? value / CENTS_PER_EURO : 0);
+  return keep_own_direction(money().format(Number.isFinite(value) ? value / CENTS_PER_EURO : 0));
 }
 
 const is_empty = (value: unknown): boolean => value === null || value === undefined || value === "";

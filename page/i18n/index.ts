@@ -8,6 +8,7 @@ export type { Language } from "./languages";
 export { field_label, localize, translate_error, translate_text } from "./resolve";
 export { format_date, format_date_time, format_long_date, format_money } from "./format";
 export { language_control } from "./control";
+export { fill, format_count, keep_ltr } from "./fill";
 export {
   AUTH_MESSAGES, BACKEND_MESSAGES, CATALOGUED_ERROR_ROWS, DECLARATION_TEXTS, ERROR_TABLE, FIELD_LABELS,
   GENERIC_ERROR_MESSAGE, MISSING_FIELD_PREFIX, MISSING_FIELDS_MESSAGE, NETWORK_MESSAGES, PAGE_MESSAGES,

@@ -3,7 +3,7 @@
 //   confirmation_addresses(account, billing)  where the approval e-mail goes
 //   account_status_html(member, account)      the screen's markup
 //   render_account_status(root)               draws it and wires Refresh
-import { localize } from "../i18n/index";
+import { keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { load_workspace } from "../core/loading";
 import type { Member } from "../core/records";
@@ -41,7 +41,7 @@ export function account_status_html(member: Member | null, account_email: string
   const mail_line = addresses.length === 0
     ? ""
     : `<p class="status-mail">${escape_html(localize("L’e-mail de confirmation sera envoyé à", "Confirmation email will be sent to"))} ` +
-      `<strong>${escape_html(addresses.join(ADDRESS_SEPARATOR))}</strong></p>`;
+      `<strong>${escape_html(addresses.map(keep_ltr).join(ADDRESS_SEPARATOR))}</strong></p>`;
   const buttons = [
     button_html("btn", "building-2", localize("Voir mon entreprise", "View my company"), `data-go="company"`),
     suspended ? "" : button_html("btn secondary", "monitor-down", localize("Installer Calvora en attendant", "Install Calvora meanwhile"), `data-go="software"`),

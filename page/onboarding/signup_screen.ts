@@ -1,7 +1,7 @@
 // The sign-up screen ("signup"): the step strip, the company lookup, the company details block,
 // the sign-in details of a new account (only when signed out), the authorisation box and the
 // links below the form. Prefilled from the pending registration when there is one.
-import { localize } from "../i18n/index";
+import { fill, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { sign_out } from "../core/session";
 import type { AuthScreen } from "../core/signed_out";
@@ -36,10 +36,10 @@ function steps_html(): string {
 }
 
 function signed_in_hint(email: string): string {
-  const text = localize(
+  const text = fill(localize(
     "Connecté avec votre compte Calvora ({email}). Complétez les informations de votre entreprise pour envoyer votre demande.",
     "Signed in with your Calvora account ({email}). Complete your company details to send your request.",
-  ).replace("{email}", () => email);
+  ), { email });
   return `<div class="notice"><i data-lucide="badge-check"></i><span>${escape_html(text)}</span></div>`;
 }
 

@@ -97,7 +97,7 @@ function transfer_panel(): string {
       "Effectuez le virement au compte bancaire communiqué par Calvora. Joignez un justificatif correspondant au montant affiché. L’activation précède le rapprochement bancaire.",
       "Transfer the displayed amount to the bank account provided by Calvora. Attach the matching receipt. Activation takes place before bank reconciliation.",
     ))}</span></div>` +
-    `<div class="grid2 transfer-fields">` +
+    `<div class="grid2">` +
     field(localize("Montant viré à Calvora · EUR", "Amount transferred to Calvora · EUR"),
       `<input id="transfer_amount" name="transfer_amount" type="text" readonly tabindex="-1" placeholder="—">`) +
     field(localize("Date du virement", "Transfer date"),
@@ -115,9 +115,11 @@ function transfer_panel(): string {
 function declaration_panel(): string {
   return `<section class="panel activation-step">` +
     panel_head("03", localize("ATTESTATION & ACTIVATION", "DECLARATION & ACTIVATION"), localize("Confirmer cette vente", "Confirm this sale"), "shield-check") +
-    `<div class="subtle-card source-data declaration-text">${escape_html(declaration_text())}` +
+    // The text scrolls within its card: the card takes the focus so that the keys scroll it too.
+    `<div class="subtle-card source-data declaration-text" tabindex="0" role="region" ` +
+    `aria-label="${escape_html(localize("Confirmer cette vente", "Confirm this sale"))}">${escape_html(declaration_text())}` +
     `<small class="declaration-sources">${escape_html(declaration_sources())}</small></div>` +
-    `<label class="check declaration-box"><input type="checkbox" id="attested" name="attested" required>` +
+    `<label class="check"><input type="checkbox" id="attested" name="attested" required>` +
     `<span>${escape_html(localize(
       "J’atteste l’exactitude de cette vente et du justificatif. Je comprends que l’équipe Calvora sera avertie lors de l’activation.",
       "I certify this sale and receipt are accurate. I understand that the Calvora team will be notified upon activation.",

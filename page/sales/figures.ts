@@ -1,6 +1,6 @@
 // The figures strip over all sales visible to the member (sales_summary): activated licences,
 // maximum margin, purchases excluding VAT and Calvora's invoices with the transfers to reconcile.
-import { format_money, localize } from "../i18n/index";
+import { fill, format_count, format_money, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import type { SalesSummary } from "../core/records";
 import { is_admin } from "../core/screens";
@@ -28,14 +28,14 @@ export function figures_html(summary: SalesSummary = state.sales_summary ?? {}):
     ? localize("Marge maximale des revendeurs", "Resellers’ maximum margin")
     : localize("Votre marge maximale", "Your maximum margin");
   return `<div class="kpis">` +
-    cell(localize("Licences activées", "Activated licences"), "key-round", String(count),
+    cell(localize("Licences activées", "Activated licences"), "key-round", format_count(count),
       localize("Toutes les ventes enregistrées", "All recorded sales"), "sales") +
     cell(margin_label, "trending-up", format_money(summary_margin_cents(summary)),
       localize("Si revendues au prix public", "If resold at the public price"), "margin", localize("HT", "excl. VAT")) +
     cell(localize("Achats HT", "Purchases excl. VAT"), "wallet", format_money(summary.net_cents),
       localize("Après remise partenaire", "After partner discount"), "net") +
     cell(localize("Facturation Calvora", "Calvora invoices"), "receipt-text", format_money(summary.calvora_cents),
-      `${localize("Virements à rapprocher : {n}", "Payments to reconcile: {n}").replace("{n}", String(Math.trunc(number_or_zero(summary.unreconciled))))}`,
+      fill(localize("Virements à rapprocher : {n}", "Payments to reconcile: {n}"), { n: Math.trunc(number_or_zero(summary.unreconciled)) }),
       "calvora") +
     `</div>`;
 }

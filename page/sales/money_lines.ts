@@ -30,7 +30,7 @@ export function quote_money_lines_html(quote: QuoteRecord, catalog: Catalog | un
     format_money(pricing.vat_cents), "vat");
   html += `</div>`;
   if (quote.previous) {
-    html += `<div class="subtle-card previous-licence" data-line="previous">` +
+    html += `<div class="subtle-card" data-line="previous">` +
       `<span>${escape_html(localize("Licence actuelle", "Current licence"))}: ${escape_html(catalog?.[quote.previous]?.name ?? "")}</span><br>` +
       `<span>${escape_html(localize("Échéance actuelle", "Current expiry"))}: ${escape_html(format_date_time(quote.expires_at))}</span></div>`;
   }

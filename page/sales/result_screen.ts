@@ -1,7 +1,7 @@
 // Show activation result: the licence is active, the customer's credentials (a generated
 // password only until the sale's credential_until, and only on screen: it is written to no
 // storage and kept in no state), the team notice, the invoice and the summary.
-import { format_date, format_date_time, format_money, localize } from "../i18n/index";
+import { format_date, format_date_time, format_money, keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { refresh_chrome } from "../core/chrome";
 import { render_screen } from "../core/navigation";
@@ -60,7 +60,7 @@ export function activation_result_html(result: ActivationResult, expired: boolea
       localize("La licence est activée", "The licence is active"),
       localize("Votre client peut maintenant se connecter à Calvora.", "Your customer can now sign in to Calvora."),
     ) +
-    `<div class="activation-layout done" data-screen="activation-result"><section class="panel result-panel stack">` +
+    `<div class="activation-layout done" data-screen="activation-result"><section class="panel stack">` +
     `<i data-lucide="check" class="done-mark"></i>` +
     `<div><h2>${escape_html(`${sale.first_name ?? ""} ${sale.last_name ?? ""} · ${plan_name}`)}</h2>` +
     `<p class="help">${escape_html(localize("Activation enregistrée le", "Activation recorded on"))} ${escape_html(format_date_time(sale.activated_at))}</p></div>` +
@@ -70,7 +70,7 @@ export function activation_result_html(result: ActivationResult, expired: boolea
     `<span>${escape_html(localize("Télécharger la facture PDF", "Download invoice PDF"))}</span></button>` +
     `<button type="button" class="btn secondary" id="another-sale"><i data-lucide="plus"></i>` +
     `<span>${escape_html(localize("Nouvelle vente", "New sale"))}</span></button></div></section>` +
-    `<aside class="panel order-summary result-summary"><span class="eyebrow">${escape_html(sale.invoice_no)}</span>` +
+    `<aside class="panel order-summary result-summary"><span class="eyebrow">${escape_html(keep_ltr(sale.invoice_no ?? ""))}</span>` +
     `<strong class="amount">${escape_html(format_money(pricing?.total_cents))}</strong>` +
     `<p class="help">${escape_html(localize("Facture Calvora à", "Calvora invoice to"))} <strong>${escape_html(sale.company_snapshot?.legal_name)}</strong></p>` +
     `<div class="summary-rows">` +

@@ -1,7 +1,7 @@
 // The sale detail in the page's dialog: the sale's facts, its states, a recorded error, the
 // transfer receipt, the invoice or resume button, the recorded declaration and, for
 // administrators on active sales, the bank-reconciliation decision (PUT "/payment").
-import { format_date_time, format_money, localize, translate_error, translate_text } from "../i18n/index";
+import { format_date_time, format_money, keep_ltr, localize, translate_error, translate_text } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { api_request } from "../core/api";
 import { save_to_disk } from "../core/bridge";
@@ -29,14 +29,14 @@ export function sale_detail_html(sale: SaleRecord): string {
   const plan = (sale.plan && state.catalog?.[sale.plan]?.name) ?? "";
   const pricing = sale.pricing;
   let grid =
-    item(localize("Compte client", "Customer account"), sale.email ?? "", "email") +
+    item(localize("Compte client", "Customer account"), keep_ltr(sale.email ?? ""), "email") +
     item(localize("Licence", "Licence"), `${plan} · ${sale_kind_label(sale.kind)}`, "licence") +
     item(localize("Revendeur facturé", "Billed reseller"), sale.company_snapshot?.legal_name ?? "", "reseller") +
     item(localize("Activation", "Activation"), format_date_time(sale.activated_at), "activation") +
     item(localize("Prix de revente maximum", "Maximum resale price"), `${format_money(pricing?.public_cents)} ${cap_basis_label(pricing)}`, "public") +
     item(localize("Prix d’achat", "Purchase price"), format_money(pricing?.net_cents), "net") +
     item(localize("Total Calvora", "Calvora total"), format_money(pricing?.total_cents), "total");
-  if (sale.transfer?.reference) grid += item(localize("Référence du virement", "Transfer reference"), sale.transfer.reference, "reference");
+  if (sale.transfer?.reference) grid += item(localize("Référence du virement", "Transfer reference"), keep_ltr(sale.transfer.reference), "reference");
   grid +=
     item(localize("Date du virement", "Transfer date"), sale.transfer?.date ?? "", "transfer-date") +
     item(localize("Expiration de la licence", "Licence expiry"), format_date_time(sale.license_payload?.expiresAt), "expiry");
@@ -46,7 +46,7 @@ export function sale_detail_html(sale: SaleRecord): string {
     ? `<button type="button" class="btn small" data-invoice="${id}"><i data-lucide="download"></i><span>${escape_html(localize("Facture PDF", "PDF invoice"))}</span></button>`
     : `<button type="button" class="btn small" data-resume="${id}"><span>${escape_html(localize("Reprendre", "Resume"))}</span></button>`;
   let html =
-    `<div class="panel-head"><div><span class="eyebrow">${escape_html(sale.invoice_no || sale.id)}</span>` +
+    `<div class="panel-head"><div><span class="eyebrow">${escape_html(keep_ltr(sale.invoice_no || sale.id))}</span>` +
     `<h2>${escape_html(`${sale.first_name ?? ""} ${sale.last_name ?? ""}`)}</h2></div>` +
     `<button type="button" class="icon-btn" id="close-detail" aria-label="${escape_html(localize("Fermer", "Close"))}"><i data-lucide="x"></i></button></div>` +
     `<div class="detail-grid">${grid}</div>` +

@@ -1,6 +1,6 @@
 // The sales screen (`sales`): figures strip, the sales of the loaded page with their count,
 // the monthly statement and the pagination arrows.
-import { localize } from "../i18n/index";
+import { fill, format_count, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { api_request } from "../core/api";
 import { save_to_disk } from "../core/bridge";
@@ -36,13 +36,13 @@ export function sales_screen_html(now: Date = new Date()): string {
     ) +
     figures_html() +
     `<section class="panel sales-panel" data-screen="sales"><div class="panel-head">` +
-    `<h2>${escape_html(localize("Ventes : {n}", "Sales: {n}").replace("{n}", String(state.sales_count)))}</h2>` +
+    `<h2>${escape_html(fill(localize("Ventes : {n}", "Sales: {n}"), { n: state.sales_count }))}</h2>` +
     `<div class="row statement"><input type="month" id="statement-month" value="${current_month(now)}" ` +
     `aria-label="${escape_html(localize("Mois du relevé", "Statement month"))}">` +
     `<button type="button" class="btn secondary small" id="statement">${icon_markup("download")}` +
     `<span>${escape_html(localize("Relevé mensuel", "Monthly statement"))}</span></button></div></div>` +
     sales_table_html(state.sales) +
-    `<div class="pagination"><span>${escape_html(localize("Page", "Page"))} ${state.sales_page + 1} / ${page_count(state.sales_count)}</span>` +
+    `<div class="pagination"><span>${escape_html(localize("Page", "Page"))} ${format_count(state.sales_page + 1)} / ${format_count(page_count(state.sales_count))}</span>` +
     `<div class="row"><button type="button" class="icon-btn" id="prev-page" title="${escape_html(localize("Précédent", "Previous"))}"` +
     ` aria-label="${escape_html(localize("Précédent", "Previous"))}"${arrows.prev_disabled ? " disabled" : ""}>${icon_markup("chevron-left")}</button>` +
     `<button type="button" class="icon-btn" id="next-page" title="${escape_html(localize("Suivant", "Next"))}"` +

@@ -1,5 +1,5 @@
 // The sales table (also the dashboard's latest sales) and its empty state.
-import { format_date, format_money, localize } from "../i18n/index";
+import { format_date, format_money, keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
 import { sale_kind_label, status_badge, type Catalog, type SaleRecord } from "../core/records";
 import { is_admin } from "../core/screens";
@@ -44,12 +44,12 @@ function row_html(sale: SaleRecord, catalog: Catalog | undefined, texts: RowText
   const action = sale.status === "active"
     ? `<button type="button" class="icon-btn" data-invoice="${id}" title="${texts.download}" aria-label="${texts.download}">${icon_markup("download")}</button>`
     : `<button type="button" class="btn secondary small" data-resume="${id}">${texts.resume}</button>`;
-  const invoice = sale.invoice_no ? sale.invoice_no : texts.in_progress;
+  const invoice = sale.invoice_no ? keep_ltr(sale.invoice_no) : texts.in_progress;
   return `<tr data-row="${id}">` +
-    `<td><button type="button" class="table-link" data-sale="${id}">${stacked(`${sale.first_name ?? ""} ${sale.last_name ?? ""}`, sale.email ?? "")}</button></td>` +
+    `<td><button type="button" class="table-link" data-sale="${id}">${stacked(`${sale.first_name ?? ""} ${sale.last_name ?? ""}`, keep_ltr(sale.email ?? ""))}</button></td>` +
     `<td>${stacked(plan, `${sale_kind_label(sale.kind)} · ${format_date(sale.accepted_at)}`)}</td>` +
-    `<td class="num">${stacked(format_money(sale.pricing?.net_cents), texts.excl_vat)}</td>` +
-    `<td class="num">${stacked(format_money(sale.pricing?.total_cents), invoice)}</td>` +
+    `<td>${stacked(format_money(sale.pricing?.net_cents), texts.excl_vat)}</td>` +
+    `<td>${stacked(format_money(sale.pricing?.total_cents), invoice)}</td>` +
     `<td>${badge}</td><td class="actions">${action}</td></tr>`;
 }
 

@@ -1,5 +1,5 @@
 // The update screen: replaces the whole of #app while the installer downloads.
-import { localize } from "../i18n/index";
+import { fill, localize } from "../i18n/index";
 import { symbol_data_url } from "../product/symbol";
 import { escape_html } from "../html/escape";
 
@@ -9,10 +9,10 @@ const MAX_PROGRESS_PERCENT = 100;
 export function show_update_screen(version: string): void {
   const app = document.getElementById("app");
   if (!app) return;
-  const installing = localize(
+  const installing = fill(localize(
     "La version {version} s’installe. L’application redémarre toute seule.",
     "Version {version} is being installed. The app will restart by itself.",
-  ).replace("{version}", version);
+  ), { version });
   app.innerHTML =
     `<div class="update-screen"><img src="${symbol_data_url()}" alt="Calvora">` +
     `<h1>${escape_html(localize("Mise à jour de Calvora Reseller…", "Updating Calvora Reseller…"))}</h1>` +

@@ -231,6 +231,29 @@ describe('review desk', () => {
     assert.equal(memberRow(server, reseller.id).status, 'pending');
   });
 
+  test('the list read again shows every change since, whoever made it', async () => {
+    const reseller = await registerReseller(server);
+    const listed = async () => (await call(server, admin.token, 'GET', '/partners')).body.partners;
+    const first = await listed();
+    assert.deepEqual(await listed(), first);
+    const changes = [
+      ['a limit set through the desk', () => call(server, admin.token, 'PUT', '/partners/credit', { id: reseller.id, credit_limit_cents: 1200 }),
+        (p) => p.credit_limit_cents === 1200],
+      ['a profile repaired by hand', () => server.sql(`UPDATE cv_reseller_members SET profile = json_set(profile, '$.legal_name', 'Repaired SAS') WHERE user_id = '${reseller.id}'`),
+        (p) => p.profile.legal_name === 'Repaired SAS'],
+      ['a new sign-in address', () => server.sql(`UPDATE auth_users SET email = 'moved@example.com' WHERE id = '${reseller.id}'`),
+        (p) => p.account_email === 'moved@example.com'],
+    ];
+    for (const [what, change, shows] of changes) {
+      await change();
+      assert.ok(shows((await listed()).find((p) => p.user_id === reseller.id)), what);
+    }
+    server.sql(`DELETE FROM cv_reseller_members WHERE user_id = '${reseller.id}'`);
+    const after = await listed();
+    assert.equal(after.length, first.length - 1);
+    assert.equal(after.find((p) => p.user_id === reseller.id), undefined);
+  });
+
   test('the list carries the partner record, pending companies first', async () => {
     const reply = await call(server, admin.token, 'GET', '/partners');
     assert.equal(reply.status, 200);

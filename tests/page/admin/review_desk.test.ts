@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { show_notifications } from "../../../page/admin/notifications_screen";
 import { CHUNK_ROWS, FIRST_CHUNK_ROWS, show_partners } from "../../../page/admin/partners_screen";
+import { leading_partners } from "../../../page/admin/partner_list_head";
 import { admin_state } from "../../../page/admin/state";
 import type { Partner } from "../../../page/core/records";
 import { state } from "../../../page/core/state";
@@ -111,6 +112,39 @@ describe("Resellers screen", () => {
     near();
     expect(drawn_rows(content)).toBe(many.length);
     expect(observers.at(-1)!.targets).toEqual([]);
+  });
+});
+
+describe("the head of a long list", () => {
+  const reply = (partners: unknown[]): string => JSON.stringify({ partners });
+  const tricky = partner("p}1", "active", { profile: { legal_name: `A "quoted" },{ name \\ with ] brackets [` } });
+  it.each([
+    ["the leading records of a longer list", reply([tricky, partner("p2", "pending"), partner("p3", "active")]), 2, ["p}1", "p2"]],
+    ["the whole of a shorter list", reply([tricky, partner("p2", "pending")]), 5, ["p}1", "p2"]],
+    ["an empty list", reply([]), 5, []],
+    ["a reply not written as the service writes it", ` ${reply([partner("p1", "active")])}`, 5, null],
+    ["a reply cut inside its first records", reply([tricky, partner("p2", "active")]).slice(0, 60), 1, null],
+    ["records that are not objects", '{"partners":[1,{"user_id":"p2"}]}', 2, null],
+  ])("reads %s", (_, text, count, ids) => {
+    const head = leading_partners(text, count);
+    expect(head === null ? null : head.map((p) => p.user_id)).toEqual(ids);
+    if (head && head.length > 0) expect(head[0]).toEqual(JSON.parse(text).partners[0]);
+  });
+
+  it("is drawn before the whole list is read and stored", async () => {
+    const many = Array.from({ length: FIRST_CHUNK_ROWS + 40 }, (_, index) => partner(`p${index}`, index === 0 ? "active" : "pending"));
+    fake_service({ "GET /partners": json(200, { partners: many }) });
+    admin_state.partners = [];
+    const content = document.createElement("div");
+    content.id = "content";
+    document.getElementById("app")!.replaceChildren(content);
+    const shown = show_partners(content);
+    await vi.waitFor(() => expect(content.querySelectorAll("tbody tr")).toHaveLength(FIRST_CHUNK_ROWS));
+    expect(admin_state.partners).toEqual([]);
+    await shown;
+    expect(admin_state.partners).toHaveLength(many.length);
+    expect(state.pending_partner_count).toBe(many.length - 1);
+    expect(content.querySelector("tbody tr:first-child [data-review]")?.getAttribute("data-review")).toBe("p0");
   });
 });
 

@@ -92,6 +92,12 @@ beforeEach(() => {
 
 afterEach(() => rmSync(page, { recursive: true, force: true }));
 
+// Gives every key of a table a translation ("DE:" and the English, placeholders kept).
+function translate_all(code: string, change: (key: string, value: string) => string = (_, v) => v) {
+  const entries = table(code).map(([key]) => [key, change(key, `DE: ${key}`)]);
+  write(`i18n/catalog/${code}.json`, `${JSON.stringify(Object.fromEntries(entries), null, 2)}\n`);
+}
+
 describe("catalog.mjs", () => {
   it("writes every table: pairs in path order, then the families, lookup rows for the others", () => {
     const first = tool();
@@ -122,6 +128,7 @@ describe("catalog.mjs", () => {
 
   it("leaves the files alone when they are already in sync, and --check agrees", () => {
     tool();
+    translate_all("de");
     const before = read_table("de");
     expect(tool().out).toContain("0 table(s) updated");
     expect(read_table("de")).toBe(before);
@@ -193,5 +200,72 @@ describe("catalog.mjs", () => {
     write("a.ts", `localize("Justificatif reçu", "Proof received");\nlocalize("10", "10");`);
     tool();
     expect(read_table("en").split("\n").slice(1, 3)).toEqual([`  "Proof received": "Proof received",`, `  "10": "10",`]);
+  });
+});
+
+describe("catalog.mjs --check coverage", () => {
+  beforeEach(() => {
+    write("screens/c.ts", `localize("Ventes : {n}", "Sales: {n}");\nlocalize("Compte {email}", "Account {email}");`);
+    write("i18n/untranslated_allowed.json", JSON.stringify({ names: ["Calvora"], languages: { de: ["Overview"] } }));
+    tool();
+  });
+
+  it("passes a complete table, with names and listed keys left in English", () => {
+    translate_all("de", (key, value) => (key === "Overview" ? key : value));
+    expect(tool("--check")).toMatchObject({ status: 0, err: "" });
+  });
+
+  it("fails on one placeholder broken in a copy of a complete table, naming the key", () => {
+    translate_all("de");
+    expect(tool("--check").status).toBe(0);
+    translate_all("de", (key, value) => (key === "Sales: {n}" ? "Verkäufe: {m}" : value));
+    const check = tool("--check");
+    expect(check.status).toBe(1);
+    expect(check.err).toContain("catalog: 1 table(s) incomplete");
+    expect(check.err).toContain(`de  Deutsch: 1 placeholders differ\n    placeholders differ: "Sales: {n}": {m}, expected {n}`);
+  });
+
+  it.each<[string, (key: string, value: string) => string, string]>([
+    ["an empty value", (k, v) => (k === "City" ? "" : v), `1 empty\n    empty: "City"`],
+    ["a value left in English", (k, v) => (k === "City" ? k : v), `1 same as English\n    same as English: "City"`],
+    ["a dropped placeholder", (k, v) => (k === "Account {email}" ? "Konto" : v), `"Account {email}": none, expected {email}`],
+    ["an added placeholder", (k, v) => (k === "City" ? "Stadt {n}" : v), `"City": {n}, expected none`],
+    ["an unclosed brace", (k, v) => (k === "Sales: {n}" ? "Verkäufe: {n" : v), `"Sales: {n}": an unclosed "{"`],
+    ["a plural without other", (k, v) => (k === "Sales: {n}" ? "{n, plural, one {# Verkauf}}" : v), `has no "other"`],
+    ["a plural form German lacks", (k, v) => (k === "Sales: {n}" ? "{n, plural, one {# Verkauf} few {# V} other {# Verkäufe}}" : v),
+      `plural forms: "Sales: {n}": few (the locale has one, other)`],
+  ])("fails on %s", (_, change, expected) => {
+    translate_all("de", change);
+    const check = tool("--check");
+    expect(check.status).toBe(1);
+    expect(check.err).toContain(expected);
+  });
+
+  it("accepts the locale's plural forms and exact values", () => {
+    translate_all("de", (k, v) => (k === "Sales: {n}" ? "{n, plural, =0 {Keine Verkäufe} one {# Verkauf} other {# Verkäufe}}" : v));
+    expect(tool("--check")).toMatchObject({ status: 0, err: "" });
+  });
+
+  it("shows a new text of the page as missing from every table at once", () => {
+    translate_all("de");
+    write("screens/d.ts", `localize("Nouveau texte", "A new text");`);
+    const check = tool("--check");
+    expect(check.status).toBe(1);
+    for (const code of ["en", "fr", "de"]) expect(check.err).toContain(`catalog/${code}.json is out of sync\n  1 missing keys:\n      "A new text"`);
+    expect(check.err).toContain(`de  Deutsch: 1 missing\n    missing: "A new text"`);
+    tool();
+    expect(tool("--check").err).toContain(`de  Deutsch: 1 empty\n    empty: "A new text"`);
+  });
+
+  it("counts a missing key and lists only the first few of many", () => {
+    translate_all("de");
+    const kept = Object.fromEntries(table("de").filter(([k]) => k !== "City"));
+    write("i18n/catalog/de.json", JSON.stringify(kept));
+    expect(tool("--check").err).toContain(`1 missing\n    missing: "City"`);
+    tool();
+    const check = tool("--check");
+    expect(check.err).toMatch(/de {2}Deutsch: 1 empty\n/);
+    write("i18n/catalog/de.json", read_table("de").replace(/: "DE: [^"]*"/g, ': ""'));
+    expect(tool("--check").err).toMatch(/de {2}Deutsch: 9 empty\n {4}empty: "Proof received", "Receipt uploaded", "Overview", … and 6 more/);
   });
 });

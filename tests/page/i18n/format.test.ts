@@ -7,6 +7,8 @@ const NNBSP = "\u202f";
 const NBSP = "\u00a0";
 const intl_euros = (locale: string, euros: number) =>
   new Intl.NumberFormat(locale, { style: "currency", currency: "EUR" }).format(euros);
+// Inside a right-to-left text an amount is one isolated unit, in the locale's own layout.
+const isolated = (text: string) => `\u2068${text}\u2069`;
 
 // Dates are checked in a time zone west of Greenwich, where reading a calendar date as
 // midnight UTC would show the day before.
@@ -34,8 +36,8 @@ describe("format_money", () => {
     ["en", undefined, "€0.00"],
     ["en", "", "€0.00"],
     ["en", "not a number", "€0.00"],
-    ["ar", 123456, intl_euros("ar", 1234.56)],
-    ["fa", 123456, intl_euros("fa", 1234.56)],
+    ["ar", 123456, isolated(intl_euros("ar", 1234.56))],
+    ["fa", 123456, isolated(intl_euros("fa", 1234.56))],
     ["nb", 123456, intl_euros("nb-NO", 1234.56)],
   ])("%s: %j cents → %j", (code, cents, expected) => {
     set_current_language(code);

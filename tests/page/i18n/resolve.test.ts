@@ -36,9 +36,8 @@ describe("localize", () => {
     expect(in_language(code, () => localize(french, english))).toBe(expected);
   });
 
-  it("shows German where German exists and English where the table is still empty", () => {
-    expect(in_language("de", () => localize("Langue", "Language"))).toBe("Sprache");
-    expect(untranslated_de).toBeDefined();
+  // Once the German table is complete there is nothing left to fall back from.
+  it.skipIf(untranslated_de === undefined)("shows English where the German table is still empty", () => {
     expect(in_language("de", () => localize("peu importe", untranslated_de!))).toBe(untranslated_de);
   });
 });
@@ -49,8 +48,8 @@ describe("translate_text", () => {
     ["en", "Sale not found.", "Sale not found."],
     ["fr", "Sale not found.", "Vente introuvable."],
     ["fr", "Vente introuvable.", "Vente introuvable."],
-    ["de", "Langue", "Sprache"],
-    ["de", "Language", "Sprache"],
+    ["de", "Langue", shown("de", "Language")],
+    ["de", "Language", shown("de", "Language")],
     ["en", "Activated 3 licences for ACME", "Activated 3 licences for ACME"],
     ["fr", "constructor", "constructor"],
     ["en", null, ""],
@@ -85,7 +84,7 @@ describe("translate_error", () => {
     ["catalogue key, in French", "fr", "Sale not found.", "Vente introuvable."],
     ["catalogue key, in English", "en", "Sale not found.", "Sale not found."],
     ["French catalogue text, in English", "en", "Vente introuvable.", "Sale not found."],
-    ["text of the current table", "de", "Sprache", "Sprache"],
+    ["text of the current table", "de", shown("de", "Language"), shown("de", "Language")],
     ["missing field, in English", "en", "Missing company field: legal_name", MISSING],
     ["missing field, in French", "fr", "Missing company field: legal_name", MISSING_FR],
     ["missing field, in German", "de", "Missing company field: city", shown("de", MISSING)],

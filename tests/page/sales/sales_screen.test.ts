@@ -119,6 +119,28 @@ describe("the sales screen", () => {
     expect(service.calls_to("GET /sales").map((call) => call.key)).toEqual(["GET /sales?page=1", "GET /sales?page=2", "GET /sales?page=1"]);
   });
 
+  it("shows the held page again when navigated to, and reloads that same page on Refresh", async () => {
+    const service = with_sales([sale({ id: "p0" })], 120, {
+      "GET /sales": (call) => json(200, {
+        sales: [sale({ id: call.key.endsWith("page=1") ? "p1" : "later", first_name: "Ada" })], count: 121, summary: {},
+      }),
+    });
+    $<HTMLButtonElement>("#next-page").click();
+    await settle(20);
+    const held = $(".sales-table tbody").innerHTML;
+    // Away and back: the page index and its rows survive navigation, and nothing is asked.
+    for (const screen of ["dashboard", "company", "sales"] as const) navigate(screen);
+    await settle(20);
+    expect(service.calls_to("GET /sales").map((call) => call.key)).toEqual(["GET /sales?page=1"]);
+    expect($(".pagination span").textContent).toBe("Page 2 / 3");
+    expect($(".sales-table tbody").innerHTML).toBe(held);
+    $<HTMLButtonElement>("#refresh-sales").click();
+    await settle(20);
+    expect(service.calls_to("GET /sales").map((call) => call.key)).toEqual(["GET /sales?page=1", "GET /sales?page=1"]);
+    expect($(".sales-panel h2").textContent).toBe("Sales: 121");
+    expect($(".pagination span").textContent).toBe("Page 2 / 3");
+  });
+
   it("downloads the statement of the chosen month and shows the refusal of an empty one", async () => {
     const service = with_sales([sale()], 1, {
       "GET /statement": (call) => call.key.endsWith("month=") ? json(400, { error: "Choose a valid statement month." }) : bytes(0x69, 0x64),

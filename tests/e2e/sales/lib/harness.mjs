@@ -1,6 +1,7 @@
 // The sales browser checks' page without a backend: the built page (style sheet, fonts) with a
 // test bundle of the page's features, served on loopback and opened in Debian's Chromium.
-//   open_sales_harness({ page_dist, viewport })  → { page, errors, close() }
+//   open_sales_harness({ page_dist, viewport, entry, hook })  → { page, errors, close() }
+//     entry: another test bundle (a path from the repository root), hook: the window object it sets
 import { cpSync, createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -16,10 +17,12 @@ const CONTENT_TYPES = {
   ".woff2": "font/woff2", ".png": "image/png", ".svg": "image/svg+xml",
 };
 
-async function bundle_harness(dir) {
+const SALES_ENTRY = "tests/e2e/sales/harness/entry.ts";
+
+async function bundle_harness(dir, entry) {
   await esbuild.build({
     absWorkingDir: ROOT,
-    entryPoints: [join(ROOT, "tests/e2e/sales/harness/entry.ts")],
+    entryPoints: [join(ROOT, entry)],
     outfile: join(dir, HARNESS_FILE),
     bundle: true, format: "iife", platform: "browser", target: ["es2022"], charset: "utf8", logLevel: "warning",
     // The page's build settings; nothing here reaches a backend.
@@ -47,7 +50,7 @@ function serve(dir) {
   return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
 }
 
-export async function open_sales_harness({ page_dist, viewport = { width: 1380, height: 900 } } = {}) {
+export async function open_sales_harness({ page_dist, viewport = { width: 1380, height: 900 }, entry = SALES_ENTRY, hook = "__sales" } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "cv-sales-harness-"));
   const profile = mkdtempSync(join(tmpdir(), "cv-sales-chromium-"));
   let server;
@@ -61,7 +64,7 @@ export async function open_sales_harness({ page_dist, viewport = { width: 1380, 
   try {
     if (page_dist && existsSync(join(page_dist, "style.css"))) cpSync(resolve(page_dist), dir, { recursive: true });
     else build_page(dir);
-    await bundle_harness(dir);
+    await bundle_harness(dir, entry);
     server = await serve(dir);
     context = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true, viewport,
@@ -70,7 +73,7 @@ export async function open_sales_harness({ page_dist, viewport = { width: 1380, 
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
     await page.goto(`http://127.0.0.1:${server.address().port}/${HARNESS_PAGE}`);
-    await page.waitForFunction(() => typeof window.__sales === "object");
+    await page.waitForFunction((name) => typeof window[name] === "object", hook);
     await page.evaluate(() => document.fonts.ready);
     return { page, context, errors, close };
   } catch (error) {
