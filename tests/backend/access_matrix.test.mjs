@@ -3,7 +3,7 @@
 // as data; a route added to the function gets its row here.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeClient } from './client.mjs';
+import { makeClient, uniqueEmail } from './client.mjs';
 import {
   startDeskServer, signIn, signUp, registerReseller, call, profile, ADMIN_EMAIL, SERVICE,
 } from './partners_helpers.mjs';
@@ -23,7 +23,7 @@ const SUSPENDED = { status: 403, error: 'Your reseller account is suspended. Con
 const BODY = (status, error) => ({ status, error, past_access: true });
 
 const CALLERS = ['no_apikey', 'anonymous', 'signed_out', 'no_member', 'unconfirmed', 'pending', 'active',
-  'suspended', 'admin'];
+  'suspended', 'admin', 'secret_key'];
 
 // route → body (a function of the fixture) and the outcome per caller.
 // Callers left out of a row get the row's `others`.
@@ -90,6 +90,8 @@ const MATRIX = [
 
 function expected(row, caller) {
   if (caller === 'no_apikey') return UNAUTHORIZED;
+  // The secret key is no reseller session: only the public routes answer it as anyone else.
+  if (caller === 'secret_key') return row.secret_key ?? (row.public ? row.others : SIGN_IN);
   return row[caller] ?? row.others;
 }
 
@@ -111,7 +113,7 @@ async function fixture(server) {
     tokens: {
       anonymous: null, no_apikey: null, signed_out: signedOut.token, no_member: noMember.token,
       unconfirmed: unconfirmed.token, pending: pending.token, active: active.token, suspended: suspended.token,
-      admin: admin.token,
+      admin: admin.token, secret_key: server.serviceKey,
     },
     users: { pending, active, suspended, no_member: noMember },
   };
@@ -178,5 +180,70 @@ describe('access matrix', () => {
     const { data } = await user.client.auth.refreshSession();
     const token = data.session?.access_token ?? user.token;
     assert.deepEqual(await call(server, token, 'GET', '/partners'), { status: 403, body: { error: ADMIN_ONLY.error } });
+  });
+});
+
+// The /auth/v1 routes beyond sign-in, for each kind of caller: the signed-in
+// user's own changes, the mail-link routes (the same answer for anyone with
+// the API key), and the admin API (the secret key only).
+const AUTH_CALLERS = ['no_apikey', 'anonymous', 'user', 'signed_out', 'secret_key'];
+const A = (status, code) => ({ status, code });
+const NO_KEY = A(401, 'no_api_key');
+const ADMIN_ROUTE = { anonymous: A(401, 'no_authorization'), user: A(403, 'not_admin'), signed_out: A(403, 'not_admin') };
+const UNKNOWN_ID = '00000000-0000-4000-8000-0000000000aa';
+const AUTH_MATRIX = [
+  {
+    method: 'PUT', path: '/user', body: { data: { matrix: 1 } },
+    anonymous: A(403, 'bad_jwt'), user: A(200), signed_out: A(403, 'session_not_found'), secret_key: A(403, 'bad_jwt'),
+  },
+  { method: 'POST', path: '/recover', body: () => ({ email: uniqueEmail('matrix-nobody') }), others: A(200) },
+  { method: 'POST', path: '/resend', body: () => ({ type: 'signup', email: uniqueEmail('matrix-nobody') }), others: A(200) },
+  { method: 'POST', path: '/verify', body: { type: 'recovery', token_hash: 'f'.repeat(64) }, others: A(403, 'otp_expired') },
+  { method: 'GET', path: '/admin/users', ...ADMIN_ROUTE, secret_key: A(200) },
+  { method: 'POST', path: '/admin/users', body: { email: 'not an address' }, ...ADMIN_ROUTE, secret_key: A(400, 'email_address_invalid') },
+  { method: 'GET', path: `/admin/users/${UNKNOWN_ID}`, ...ADMIN_ROUTE, secret_key: A(404, 'user_not_found') },
+  { method: 'PUT', path: `/admin/users/${UNKNOWN_ID}`, body: {}, ...ADMIN_ROUTE, secret_key: A(404, 'user_not_found') },
+  { method: 'DELETE', path: `/admin/users/${UNKNOWN_ID}`, ...ADMIN_ROUTE, secret_key: A(404, 'user_not_found') },
+  {
+    method: 'POST', path: '/admin/generate_link', body: () => ({ type: 'recovery', email: uniqueEmail('matrix-nobody') }),
+    ...ADMIN_ROUTE, secret_key: A(404, 'user_not_found'),
+  },
+];
+
+describe('access matrix of the auth routes', () => {
+  let server;
+  let tokens;
+  before(async () => {
+    server = await startDeskServer();
+    const user = await signUp(server, 'matrix-auth-user');
+    const ended = await signUp(server, 'matrix-auth-ended');
+    await ended.client.auth.signOut();
+    tokens = { anonymous: server.key, user: user.token, signed_out: ended.token, secret_key: server.serviceKey };
+  });
+  after(() => server?.stop());
+
+  test('every auth route against every caller', async () => {
+    const failures = [];
+    for (const row of AUTH_MATRIX) {
+      for (const caller of AUTH_CALLERS) {
+        const want = caller === 'no_apikey' ? NO_KEY : row[caller] ?? row.others;
+        const headers = { 'content-type': 'application/json' };
+        if (caller !== 'no_apikey') {
+          headers.apikey = caller === 'secret_key' ? server.serviceKey : server.key;
+          headers.authorization = `Bearer ${tokens[caller]}`;
+        }
+        const body = typeof row.body === 'function' ? row.body() : row.body;
+        const reply = await fetch(`${server.url}/auth/v1${row.path}`, {
+          method: row.method, headers, body: body === undefined ? undefined : JSON.stringify(body),
+        });
+        const got = await reply.json().catch(() => ({}));
+        if (reply.status !== want.status || (want.code && got.code !== want.code)) {
+          failures.push(`${row.method} ${row.path} as ${caller}: ${reply.status} ${JSON.stringify(got)}`);
+        }
+      }
+    }
+    assert.deepEqual(failures, []);
+    const [row] = server.sql("SELECT user_metadata FROM auth_users WHERE email LIKE 'matrix-auth-ended%'");
+    assert.deepEqual(JSON.parse(row.user_metadata), {}, 'an ended session changed nothing');
   });
 });
