@@ -13,8 +13,9 @@
 
 namespace calvora::auth {
 
-// Serialized user metadata may not grow past this.
-constexpr std::size_t kMaxUserMetadataBytes = 16 * 1024;
+// Serialized user metadata may not grow past this: access tokens carry it,
+// and a token must fit well inside the request header limit (http/limits.h).
+constexpr std::size_t kMaxUserMetadataBytes = 8 * 1024;
 
 // True for a key that could pass for a role, a member status or an
 // administrator flag (the reseller service keeps those in its own tables):
