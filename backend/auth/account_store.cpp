@@ -12,11 +12,9 @@ namespace q = queries;
 
 namespace {
 
-constexpr std::size_t kRefreshTokenBytes = 32;
+using db::optional_value;
 
-db::Value optional_value(const std::optional<std::string>& text) {
-  return text ? db::Value(*text) : db::Value(std::monostate{});
-}
+constexpr std::size_t kRefreshTokenBytes = 32;
 
 std::optional<UserRecord> first_user(std::vector<db::Row> rows) {
   if (rows.empty()) return std::nullopt;

@@ -14,11 +14,6 @@ nlohmann::json json_body(const http::Request& request) {
   return body;
 }
 
-std::string text_field(const nlohmann::json& body, const char* name) {
-  const auto it = body.find(name);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool present_but_not_text(const nlohmann::json& body, const char* name) {
   const auto it = body.find(name);
   return it != body.end() && !it->is_null() && !it->is_string();

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/http/json_reader.h"
 #include "backend/http/message.h"
 
 namespace calvora::auth {
@@ -14,7 +15,7 @@ namespace calvora::auth {
 // The body as a JSON object ({} when empty); throws http::ApiError otherwise.
 nlohmann::json json_body(const http::Request& request);
 
-std::string text_field(const nlohmann::json& body, const char* name);
+using http::text_field;  // the string member, or ""
 // Present and not null, yet not a string: the caller refuses it.
 bool present_but_not_text(const nlohmann::json& body, const char* name);
 std::optional<bool> bool_field(const nlohmann::json& body, const char* name);

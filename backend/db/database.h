@@ -19,6 +19,11 @@ namespace calvora::db {
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 using Params = std::vector<Value>;
 
+// NULL for an absent text, the text otherwise.
+inline Value optional_value(const std::optional<std::string>& text) {
+  return text ? Value(*text) : Value(std::monostate{});
+}
+
 // A statement with a name for logs and errors; the text lives in each module's queries file.
 struct Query {
   std::string_view name;

@@ -45,4 +45,15 @@ nlohmann::ordered_json read_ordered_json(std::string_view text) {
   return nlohmann::ordered_json::parse(text, nullptr, false);
 }
 
+std::string text_field(const nlohmann::json& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+nlohmann::json parsed_object(std::string_view text) {
+  auto value = read_json(text);
+  return value.is_object() ? value : nlohmann::json::object();
+}
+
 }  // namespace calvora::http

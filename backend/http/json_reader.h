@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -25,5 +26,13 @@ bool json_nesting_within(std::string_view text, std::size_t limit = kMaxJsonDept
 // text nested deeper than kMaxJsonDepth.
 nlohmann::json read_json(std::string_view text);
 nlohmann::ordered_json read_ordered_json(std::string_view text);
+
+// The string member `key` of `object`, or "" when `object` is not an object or
+// the member is missing or not a string: how request bodies and stored objects
+// are read field by field.
+std::string text_field(const nlohmann::json& object, std::string_view key);
+
+// A stored JSON column read as an object; anything else reads as the empty object.
+nlohmann::json parsed_object(std::string_view text);
 
 }  // namespace calvora::http

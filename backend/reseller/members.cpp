@@ -5,6 +5,9 @@ namespace calvora::reseller {
 
 namespace {
 
+using http::parsed_object;
+using db::optional_value;
+
 constexpr db::Query kFindAccount{"reseller_find_account",
                                  "SELECT email, email_confirmed_at, mailbox_unproven, user_metadata FROM auth_users WHERE id = ?1"};
 constexpr db::Query kFindMember{"reseller_find_member",
@@ -18,15 +21,6 @@ constexpr db::Query kUpdateProfile{
     "reseller_update_profile",
     "UPDATE cv_reseller_members SET profile = ?2, status = ?3, updated_at = ?4 WHERE user_id = ?1"};
 
-nlohmann::json parsed_object(const std::string& text) {
-  auto value = http::read_json(text);
-  return value.is_object() ? value : nlohmann::json::object();
-}
-
-db::Value optional_value(const std::optional<std::string>& text) {
-  return text ? db::Value(*text) : db::Value(std::monostate{});
-}
-
 }  // namespace
 
 std::optional<AccountFacts> find_account(db::Connection& c, const std::string& user_id) {
@@ -36,25 +30,29 @@ std::optional<AccountFacts> find_account(db::Connection& c, const std::string& u
                       parsed_object(row->text("user_metadata"))};
 }
 
+Member member_of(const db::Row& row) {
+  Member member;
+  member.user_id = row.text("user_id");
+  member.role = row.text("role");
+  member.status = row.text("status");
+  member.profile = parsed_object(row.text("profile"));
+  member.registry = parsed_object(row.text("registry"));
+  member.language = row.text("language");
+  member.lookup_number = row.text("lookup_number");
+  member.lookup_country = row.text("lookup_country");
+  member.discount_bps = row.integer("discount_bps");
+  member.commission_bps = row.integer("commission_bps");
+  member.credit_limit_cents = row.integer("credit_limit_cents");
+  member.tax_mode = row.optional_text("tax_mode");
+  member.created_at = row.text("created_at");
+  member.updated_at = row.text("updated_at");
+  return member;
+}
+
 std::optional<Member> find_member(db::Connection& c, const std::string& user_id) {
   const auto row = c.query_one(kFindMember, {user_id});
   if (!row) return std::nullopt;
-  Member member;
-  member.user_id = row->text("user_id");
-  member.role = row->text("role");
-  member.status = row->text("status");
-  member.profile = parsed_object(row->text("profile"));
-  member.registry = parsed_object(row->text("registry"));
-  member.language = row->text("language");
-  member.lookup_number = row->text("lookup_number");
-  member.lookup_country = row->text("lookup_country");
-  member.discount_bps = row->integer("discount_bps");
-  member.commission_bps = row->integer("commission_bps");
-  member.credit_limit_cents = row->integer("credit_limit_cents");
-  member.tax_mode = row->optional_text("tax_mode");
-  member.created_at = row->text("created_at");
-  member.updated_at = row->text("updated_at");
-  return member;
+  return member_of(*row);
 }
 
 void insert_member(db::Connection& c, const Member& m) {

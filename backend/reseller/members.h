@@ -43,6 +43,8 @@ struct AccountFacts {
 };
 
 std::optional<AccountFacts> find_account(db::Connection& c, const std::string& user_id);
+// A row holding every column of cv_reseller_members, read as a member.
+Member member_of(const db::Row& row);
 std::optional<Member> find_member(db::Connection& c, const std::string& user_id);
 // Throws db::DatabaseError (constraint) when the user already has a member row.
 void insert_member(db::Connection& c, const Member& member);

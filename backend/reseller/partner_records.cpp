@@ -7,9 +7,13 @@ namespace calvora::reseller {
 
 namespace {
 
+using http::parsed_object;
+using db::optional_value;
+
 // The balance is summed once per reseller for the whole list, never per row.
 #define CV_PARTNER_SELECT                                                                                   \
-  "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.discount_bps, m.commission_bps," \
+  "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.lookup_number, m.lookup_country," \
+  " m.discount_bps, m.commission_bps,"                                                                       \
   " m.credit_limit_cents, m.tax_mode, m.created_at, m.updated_at, u.email AS account_email,"                \
   " COALESCE(o.open_cents, 0) AS open_cents"                                                                 \
   " FROM cv_reseller_members m JOIN auth_users u ON u.id = m.user_id"                                       \
@@ -28,33 +32,12 @@ constexpr db::Query kUpdateStatus{
 constexpr db::Query kUpdateCredit{"partner_update_credit",
                                   "UPDATE cv_reseller_members SET credit_limit_cents = ?2 WHERE user_id = ?1"};
 
-nlohmann::json parsed_object(const std::string& text) {
-  auto value = http::read_json(text);
-  return value.is_object() ? value : nlohmann::json::object();
-}
-
 Partner partner_of(const db::Row& row) {
   Partner partner;
-  auto& m = partner.member;
-  m.user_id = row.text("user_id");
-  m.role = row.text("role");
-  m.status = row.text("status");
-  m.profile = parsed_object(row.text("profile"));
-  m.registry = parsed_object(row.text("registry"));
-  m.language = row.text("language");
-  m.discount_bps = row.integer("discount_bps");
-  m.commission_bps = row.integer("commission_bps");
-  m.credit_limit_cents = row.integer("credit_limit_cents");
-  m.tax_mode = row.optional_text("tax_mode");
-  m.created_at = row.text("created_at");
-  m.updated_at = row.text("updated_at");
+  partner.member = member_of(row);
   partner.account_email = row.text("account_email");
   partner.open_cents = row.integer("open_cents");
   return partner;
-}
-
-db::Value optional_value(const std::optional<std::string>& text) {
-  return text ? db::Value(*text) : db::Value(std::monostate{});
 }
 
 // Member names, quotes and separators of one record beside its text values.
@@ -141,20 +124,12 @@ std::optional<Partner> find_partner(db::Connection& c, const std::string& user_i
 
 nlohmann::json partner_json(const Partner& partner) {
   const auto& m = partner.member;
-  nlohmann::json json{{"user_id", m.user_id},
-                      {"role", m.role},
-                      {"status", m.status},
-                      {"profile", m.profile},
-                      {"registry", m.registry},
-                      {"account_email", partner.account_email},
-                      {"language", m.language},
-                      {"discount_bps", m.discount_bps},
-                      {"commission_bps", m.commission_bps},
-                      {"credit_limit_cents", m.credit_limit_cents},
-                      {"open_cents", partner.open_cents},
-                      {"created_at", m.created_at},
-                      {"updated_at", m.updated_at}};
-  if (m.tax_mode) json["tax_mode"] = *m.tax_mode;
+  auto json = member_json(m);
+  json["registry"] = m.registry;
+  json["account_email"] = partner.account_email;
+  json["language"] = m.language;
+  json["open_cents"] = partner.open_cents;
+  json["created_at"] = m.created_at;
   return json;
 }
 

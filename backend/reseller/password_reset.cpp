@@ -3,20 +3,18 @@
 #include "backend/auth/email_address.h"
 #include "backend/auth/password.h"
 #include "backend/auth/recovery_tokens.h"
+#include "backend/http/json_reader.h"
 #include "backend/reseller/password_reset_messages.h"
 
 namespace calvora::reseller {
 
 namespace {
 
+using http::text_field;
+
 constexpr std::size_t kMaxLangLength = 8;
 
 using functions::FunctionRequest;
-
-std::string text_field(const nlohmann::json& body, const char* key) {
-  const auto found = body.find(key);
-  return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 std::string lang_of(const nlohmann::json& body) {
   auto lang = text_field(body, "lang");

@@ -4,9 +4,13 @@
 #include <array>
 #include <cctype>
 
+#include "backend/http/json_reader.h"
+
 namespace calvora::reseller {
 
 namespace {
+
+using http::text_field;
 
 constexpr std::string_view kFrance = "FR";
 constexpr std::string_view kViesSourceMark = "VIES";
@@ -22,12 +26,6 @@ std::string upper(std::string_view text) {
     if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   }
   return out;
-}
-
-std::string text_field(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 // The registry consulted at registration was VIES and confirmed this very number.

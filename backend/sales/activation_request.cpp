@@ -11,10 +11,13 @@
 #include "backend/sales/sales_messages.h"
 #include "backend/sales/sales_settings.h"
 #include "backend/text/text.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::sales {
 
 namespace {
+
+using http::text_field;
 
 using http::ApiError;
 using http::ErrorKind;
@@ -23,11 +26,6 @@ using http::ErrorKind;
 constexpr std::chrono::hours kEarliestZoneAhead{14};
 constexpr std::size_t kMaxLanguageLength = 8;
 constexpr std::size_t kDateLength = 10;
-
-std::string text_field(const nlohmann::json& body, const char* key) {
-  const auto found = body.find(key);
-  return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 std::string checked_name(const nlohmann::json& body, const char* key) {
   auto name = text::trimmed(text_field(body, key));

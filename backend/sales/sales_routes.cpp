@@ -8,17 +8,15 @@
 #include "backend/sales/sales_documents.h"
 #include "backend/sales/sales_list.h"
 #include "backend/sales/sales_messages.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::sales {
 
 namespace {
 
-using functions::FunctionRequest;
+using http::text_field;
 
-std::string text_field(const nlohmann::json& body, const char* key) {
-  const auto found = body.find(key);
-  return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
+using functions::FunctionRequest;
 
 QuoteInput quote_input(const nlohmann::json& body) {
   if (!body.is_object()) throw http::ApiError(http::ErrorKind::bad_request, functions::kRequestFailed);

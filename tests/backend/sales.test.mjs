@@ -28,11 +28,16 @@ describe('sales', () => {
     assert.equal(server.sql(`SELECT COUNT(*) AS n FROM auth_users WHERE email='${body.email}'`)[0].n, 1);
     assert.equal(server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_notifications WHERE kind='activation' AND payload LIKE '%${body.email}%'`)[0].n, 1);
 
-    // The same id with another body is refused, and the sale is untouched.
-    const cases = [{ last_name: 'Someone' }, { plan: 'pro' }, { transfer_date: '2020-01-01' }];
+    // The same id with any field of the request changed is refused, and the sale is untouched.
+    const otherProof = (await prepareActivation(server, reseller)).proof_id;
+    const cases = [
+      { email: uniqueEmail('someone-else') }, { first_name: 'Pierre' }, { last_name: 'Someone' },
+      { kind: 'renewal' }, { plan: 'pro' }, { proof_id: otherProof }, { transfer_date: '2020-01-01' },
+      { transfer_reference: 'REF-2' }, { transfer_cents: body.transfer_cents + 1 }, { language: 'fr' },
+    ];
     for (const change of cases) {
       const refused = await activate(server, reseller.token, { ...body, ...change });
-      assert.equal(refused.status, 409);
+      assert.equal(refused.status, 409, `${JSON.stringify(change)}: ${JSON.stringify(refused.json)}`);
       assert.equal(refused.json.error,
         'This activation reference was already used for a different request. Resume the original sale from Sales.');
     }
@@ -40,8 +45,8 @@ describe('sales', () => {
     const other = await makeReseller(server);
     const stolen = { ...(await prepareActivation(server, other)), id: body.id };
     assert.equal((await activate(server, other.token, stolen)).status, 409);
-    const [row] = server.sql(`SELECT last_name, plan, reseller_id FROM cv_reseller_sales WHERE id='${body.id}'`);
-    assert.deepEqual(row, { last_name: 'Curie', plan: 'start', reseller_id: reseller.userId });
+    const [row] = server.sql(`SELECT email, last_name, plan, reseller_id FROM cv_reseller_sales WHERE id='${body.id}'`);
+    assert.deepEqual(row, { email: body.email, last_name: 'Curie', plan: 'start', reseller_id: reseller.userId });
   });
 
   test('pages of 50, newest first, with a summary of everything visible', async () => {
