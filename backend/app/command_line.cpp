@@ -12,6 +12,7 @@ constexpr const char* kMainUsage =
     "  admin create --email EMAIL     create a confirmed administrator (password on standard input)\n"
     "  storage put BUCKET PATH FILE   publish a file into a bucket\n"
     "  demo                           fill an empty data folder with demo accounts and sales\n"
+    "  keys                           print the publishable key and the secret key of the admin API\n"
     "\n"
     "Run 'calvora-backend COMMAND --help' for the options of a command.\n";
 
@@ -24,7 +25,8 @@ constexpr const char* kServeUsage =
     "Environment: CALVORA_PUBLISHABLE_KEY, CALVORA_SITE_URL, CALVORA_AUTH_CONFIRM_EMAIL (true),\n"
     "CALVORA_SMTP_URL (absent: mail stays in the outbox), CALVORA_MAIL_FROM, CALVORA_PAGE_DIR,\n"
     "CALVORA_AUTH_SIGN_IN_LIMIT (per address and client), CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT (per address),\n"
-    "CALVORA_AUTH_SIGN_UP_LIMIT, CALVORA_AUTH_CLIENT_LIMIT, CALVORA_ACCESS_LOG.\n";
+    "CALVORA_AUTH_SIGN_UP_LIMIT, CALVORA_AUTH_CLIENT_LIMIT, CALVORA_AUTH_SIGNUP_ENABLED (true),\n"
+    "CALVORA_SECRET_KEY (the admin API's key; absent: the data folder's), CALVORA_ACCESS_LOG.\n";
 
 constexpr const char* kAdminUsage =
     "Usage: calvora-backend admin create --email EMAIL [--data DIR]\n"
@@ -44,6 +46,13 @@ constexpr const char* kDemoUsage =
     "Fills an empty data folder with an administrator, an active reseller with a dozen sales\n"
     "(invoices issued) and a pending reseller, and prints their sign-in details once.\n"
     "A data folder that already holds accounts is refused and left as it is.\n";
+
+constexpr const char* kKeysUsage =
+    "Usage: calvora-backend keys [--data DIR]\n"
+    "\n"
+    "Prints the API keys for server-side callers: the publishable key, and the secret key that the\n"
+    "admin API (auth.admin of the Supabase client) requires. CALVORA_SECRET_KEY replaces the key kept\n"
+    "in the data folder. Keep the secret key out of pages, apps and logs.\n";
 
 bool is_help(const std::string& argument) { return argument == "--help" || argument == "-h" || argument == "help"; }
 
@@ -147,6 +156,13 @@ Command parse_command_line(const std::vector<std::string>& arguments) {
     if (parsed.error) return usage_error(*parsed.error, kDemoUsage);
     if (!parsed.positional.empty()) return usage_error("unexpected argument " + parsed.positional[0], kDemoUsage);
     return DemoCommand{option(parsed, "data")};
+  }
+  if (command == "keys") {
+    const auto parsed = split(arguments, 1, {"data"});
+    if (parsed.help) return HelpCommand{kKeysUsage};
+    if (parsed.error) return usage_error(*parsed.error, kKeysUsage);
+    if (!parsed.positional.empty()) return usage_error("unexpected argument " + parsed.positional[0], kKeysUsage);
+    return KeysCommand{option(parsed, "data")};
   }
   return usage_error("unknown command " + command, kMainUsage);
 }

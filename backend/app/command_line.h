@@ -1,4 +1,4 @@
-// The command line: serve, admin create, storage put, demo, and --help for each.
+// The command line: serve, admin create, storage put, demo, keys, and --help for each.
 // Parsing is pure; running is in commands.h.
 #pragma once
 
@@ -26,6 +26,9 @@ struct StoragePutCommand {
 struct DemoCommand {
   std::optional<std::string> data_dir;
 };
+struct KeysCommand {
+  std::optional<std::string> data_dir;
+};
 struct HelpCommand {
   std::string text;
 };
@@ -34,7 +37,8 @@ struct UsageError {
 };
 
 using Command =
-    std::variant<ServeCommand, AdminCreateCommand, StoragePutCommand, DemoCommand, HelpCommand, UsageError>;
+    std::variant<ServeCommand, AdminCreateCommand, StoragePutCommand, DemoCommand, KeysCommand, HelpCommand,
+                 UsageError>;
 
 Command parse_command_line(const std::vector<std::string>& arguments);  // without the program name
 

@@ -1,4 +1,5 @@
 #include "backend/app/commands.h"
+#include "backend/app/data_folder.h"
 
 #include <malloc.h>
 
@@ -124,6 +125,17 @@ int run_admin_create(const AdminCreateCommand& command, const std::filesystem::p
     ServiceContainer services(settings, executable);
     const auto user = services.auth().create_admin(command.email, password);
     std::printf("administrator %s (%s) is ready\n", user.email.c_str(), user.id.c_str());
+    return kExitOk;
+  });
+}
+
+int run_keys(const KeysCommand& command) {
+  return guarded([&] {
+    const auto settings = settings_with(command.data_dir, std::nullopt);
+    prepare_data_folder(settings.data_dir);
+    const auto secrets = load_or_create_secrets(settings.data_dir);
+    std::printf("CALVORA_PUBLISHABLE_KEY=%s\nCALVORA_SECRET_KEY=%s\n", settings.publishable_key.c_str(),
+                settings.secret_key.value_or(secrets.service_key).c_str());
     return kExitOk;
   });
 }

@@ -15,5 +15,7 @@ int run_serve(const ServeCommand& command, const std::filesystem::path& executab
 int run_admin_create(const AdminCreateCommand& command, const std::filesystem::path& executable);
 int run_storage_put(const StoragePutCommand& command, const std::filesystem::path& executable);
 int run_demo(const DemoCommand& command, const std::filesystem::path& executable);
+// Prints the keys on standard output, for the operator (never into a log).
+int run_keys(const KeysCommand& command);
 
 }  // namespace calvora::app

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
                         [&](const AdminCreateCommand& c) { return run_admin_create(c, executable); },
                         [&](const StoragePutCommand& c) { return run_storage_put(c, executable); },
                         [&](const DemoCommand& c) { return run_demo(c, executable); },
+                        [&](const KeysCommand& c) { return run_keys(c); },
                         [](const HelpCommand& c) {
                           std::fputs(c.text.c_str(), stdout);
                           return kExitOk;

@@ -9,6 +9,8 @@
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
 #include "backend/registry/company_registry.h"
+#include "backend/reseller/password_reset_settings.h"
+#include "backend/sales/account_sales.h"
 
 namespace calvora::app {
 
@@ -36,21 +38,24 @@ ServiceContainer::ServiceContainer(const Settings& settings, const std::filesyst
   db::apply_migrations(*database_, service_schema().migrations());
 
   const auto site_url = settings_.effective_site_url();
-  api_keys_ = std::make_unique<auth::ApiKeys>(settings_.publishable_key, secrets_.service_key);
+  api_keys_ = std::make_unique<auth::ApiKeys>(settings_.publishable_key,
+                                              settings_.secret_key.value_or(secrets_.service_key));
   access_tokens_ = std::make_unique<auth::AccessTokens>(secrets_.jwt_secret, site_url + "/auth/v1");
   accounts_ = std::make_unique<auth::AccountStore>(*database_);
   outbox_ = std::make_unique<mail::Outbox>(*database_, settings_.data_dir / "outbox", settings_.mail_from);
+  const auto environment = settings_.environment ? settings_.environment : no_environment();
   auth_service_ = std::make_unique<auth::AuthService>(
       *accounts_, *access_tokens_, *api_keys_, *outbox_,
-      auth::AuthOptions{site_url, settings_.confirm_email, settings_.auth_limits});
+      auth::AuthOptions{site_url, settings_.confirm_email, settings_.signup_enabled, settings_.auth_limits,
+                        reseller::password_reset_settings_from(environment), sales::account_holds_sales});
   buckets_ = std::make_unique<storage::BucketStore>(settings_.data_dir / "storage");
   signed_links_ = std::make_unique<storage::SignedLinks>(secrets_.jwt_secret);
   storage_ = std::make_unique<storage::StorageService>(*buckets_, *signed_links_, *api_keys_);
   functions_ = std::make_unique<functions::FunctionRegistry>(
       *api_keys_, [this](const http::Request& request) { return auth_service_->check_bearer(request); });
-  const auto environment = settings_.environment ? settings_.environment : no_environment();
   reseller_ = std::make_shared<reseller::ResellerContext>(
-      reseller::ResellerServices{*database_, *outbox_, changes_, *accounts_, *buckets_, *signed_links_,
+      reseller::ResellerServices{*database_, *outbox_, changes_, *accounts_, auth_service_->recovery(), *buckets_,
+                                 *signed_links_,
                                  registry::make_company_registry(environment)},
       reseller::ResellerOptions{settings_.reseller, site_url, environment, settings_.test_hooks});
   register_reseller_function(*functions_, reseller_);

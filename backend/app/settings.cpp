@@ -85,6 +85,16 @@ Settings settings_from(const Environment& env) {
     settings.site_url = *site;
   }
   if (auto confirm = env("CALVORA_AUTH_CONFIRM_EMAIL")) settings.confirm_email = parse_bool("CALVORA_AUTH_CONFIRM_EMAIL", *confirm);
+  if (auto open = env("CALVORA_AUTH_SIGNUP_ENABLED")) settings.signup_enabled = parse_bool("CALVORA_AUTH_SIGNUP_ENABLED", *open);
+  if (auto key = env("CALVORA_SECRET_KEY")) {
+    // Never echoed: the message names the rule only.
+    const bool printable = std::all_of(key->begin(), key->end(), [](char c) { return c > ' ' && c < 127; });
+    if (key->size() < kMinSecretKeyLength || !printable || *key == settings.publishable_key) {
+      throw std::invalid_argument("CALVORA_SECRET_KEY must be at least " + std::to_string(kMinSecretKeyLength) +
+                                  " printable characters without spaces, and not the publishable key");
+    }
+    settings.secret_key = *key;
+  }
   settings.smtp_url = env("CALVORA_SMTP_URL");
   if (auto from = env("CALVORA_MAIL_FROM")) settings.mail_from = *from;
   if (auto database = env("CALVORA_DATABASE_URL")) {

@@ -17,6 +17,7 @@ namespace calvora::app {
 // The development key of the page build (public by design; 46 characters).
 constexpr const char* kDevelopmentPublishableKey = "sb_publishable_calvoraLocalDevelopmentKey00001";
 constexpr std::size_t kPublishableKeyLength = 46;
+constexpr std::size_t kMinSecretKeyLength = 32;
 constexpr const char* kDefaultListen = "127.0.0.1:54321";
 // Set to 1 by the tests only: diagnostic routes and fault injection.
 constexpr const char* kTestHooksVariable = "CALVORA_TEST_HOOKS";
@@ -28,6 +29,9 @@ struct Settings {
   std::string publishable_key = kDevelopmentPublishableKey;
   std::string site_url;  // empty: http://<listen address>
   bool confirm_email = true;
+  bool signup_enabled = true;  // CALVORA_AUTH_SIGNUP_ENABLED
+  // CALVORA_SECRET_KEY: the admin API's key instead of the data folder's generated one.
+  std::optional<std::string> secret_key;
   std::optional<std::string> smtp_url;
   std::string mail_from = "Calvora <no-reply@calvora.local>";
   std::optional<std::filesystem::path> page_dir;

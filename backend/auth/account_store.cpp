@@ -112,10 +112,14 @@ AccountStore::Refreshed AccountStore::refresh(const std::string& refresh_token) 
       result.outcome = RefreshOutcome::reused;
       return;
     }
-    c.execute(q::kUseRefreshToken, {hash, db::now_text()});
-    c.execute(q::kTouchSession, {session_id, db::now_text()});
     result.user = find_by_id(c, state->text("user_id"));
     if (!result.user) return;
+    if (result.user->banned_at(db::now_text())) {
+      result.outcome = RefreshOutcome::banned;
+      return;
+    }
+    c.execute(q::kUseRefreshToken, {hash, db::now_text()});
+    c.execute(q::kTouchSession, {session_id, db::now_text()});
     result.session.session_id = session_id;
     result.session.refresh_token = issue_refresh_token(c, session_id);
     result.outcome = RefreshOutcome::rotated;
@@ -128,22 +132,26 @@ bool AccountStore::session_active(const std::string& session_id) {
 }
 
 void AccountStore::end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope) {
+  database_.transaction([&](db::Connection& c) { end_sessions(c, user_id, session_id, scope, "signed out"); });
+}
+
+void AccountStore::end_sessions(db::Connection& c, const std::string& user_id, const std::string& session_id,
+                                LogoutScope scope, const std::string& reason) {
   const auto now = db::now_text();
-  const std::string reason = "signed out";
   std::vector<std::string> ended;
-  database_.transaction([&](db::Connection& c) {
-    if (scope == LogoutScope::local) {
-      if (c.execute(q::kRevokeSession, {session_id, now, reason}) > 0) ended.push_back(session_id);
-      return;
-    }
+  if (scope == LogoutScope::local) {
+    if (c.execute(q::kRevokeSession, {session_id, now, reason}) > 0) ended.push_back(session_id);
+  } else {
     for (const auto& row : c.query(q::kUserLiveSessions, {user_id})) {
       if (scope == LogoutScope::others && row.text("id") == session_id) continue;
       ended.push_back(row.text("id"));
     }
     if (scope == LogoutScope::global) c.execute(q::kRevokeUserSessions, {user_id, now, reason});
     else c.execute(q::kRevokeOtherSessions, {user_id, session_id, now, reason});
-  });
-  revoked_.add(ended, db::now_unix_seconds());
+  }
+  // Function calls and realtime read the memory, not the table: the ended
+  // sessions' unexpired access tokens stop working as soon as this commits.
+  c.after_commit([this, ended = std::move(ended)] { revoked_.add(ended, db::now_unix_seconds()); });
 }
 
 }  // namespace calvora::auth

@@ -50,7 +50,7 @@ class AccountStore {
   NewSession start_session(db::Connection& c, const std::string& user_id);
   void record_sign_in(db::Connection& c, const std::string& user_id);
 
-  enum class RefreshOutcome { rotated, not_found, reused };
+  enum class RefreshOutcome { rotated, not_found, reused, banned };
   struct Refreshed {
     RefreshOutcome outcome = RefreshOutcome::not_found;
     std::optional<UserRecord> user;
@@ -62,6 +62,9 @@ class AccountStore {
   // From memory: true for a session that ended within an access token's lifetime.
   bool session_revoked(const std::string& session_id) const { return revoked_.contains(session_id); }
   void end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope);
+  // The same within a transaction of the caller's; the sessions count as ended once it commits.
+  void end_sessions(db::Connection& c, const std::string& user_id, const std::string& session_id, LogoutScope scope,
+                    const std::string& reason);
 
   db::Database& database() { return database_; }
 

@@ -13,6 +13,8 @@ inline constexpr const char* kUserAlreadyRegistered = "User already registered";
 inline constexpr const char* kPasswordTooShort = "Password should be at least 12 characters.";
 inline constexpr const char* kInvalidEmail = "Invalid email address";
 inline constexpr const char* kTooManyRequests = "Too many requests. Please try again later.";
+inline constexpr const char* kUserBanned = "User is banned";
+inline constexpr const char* kLinkInvalid = "Email link is invalid or has expired";
 
 // {"code","error_code","message"} plus the version header the client reads
 // the code by (and weak_password.reasons for a short password).

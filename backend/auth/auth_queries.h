@@ -5,22 +5,15 @@
 
 namespace calvora::auth::queries {
 
-inline constexpr const char* kUserColumns =
-    "id, email, password_hash, is_admin, user_metadata, email_confirmed_at, confirmation_sent_at,"
-    " last_sign_in_at, created_at, updated_at";
+// Every column a UserRecord reads, as one literal so that queries can be joined to it.
+#define CALVORA_AUTH_SELECT_USER                                                                      \
+  "SELECT id, email, password_hash, is_admin, user_metadata, email_confirmed_at, confirmation_sent_at," \
+  " last_sign_in_at, created_at, updated_at, banned_until, deleted_at, recovery_sent_at, email_change,"  \
+  " email_change_sent_at FROM auth_users "
 
-inline constexpr db::Query kUserByEmail{
-    "user_by_email",
-    "SELECT id, email, password_hash, is_admin, user_metadata, email_confirmed_at, confirmation_sent_at,"
-    " last_sign_in_at, created_at, updated_at FROM auth_users WHERE email = ?1"};
-inline constexpr db::Query kUserById{
-    "user_by_id",
-    "SELECT id, email, password_hash, is_admin, user_metadata, email_confirmed_at, confirmation_sent_at,"
-    " last_sign_in_at, created_at, updated_at FROM auth_users WHERE id = ?1"};
-inline constexpr db::Query kUserByConfirmation{
-    "user_by_confirmation",
-    "SELECT id, email, password_hash, is_admin, user_metadata, email_confirmed_at, confirmation_sent_at,"
-    " last_sign_in_at, created_at, updated_at FROM auth_users WHERE confirmation_token_hash = ?1"};
+inline constexpr db::Query kUserByEmail{"user_by_email", CALVORA_AUTH_SELECT_USER "WHERE email = ?1"};
+inline constexpr db::Query kUserById{"user_by_id", CALVORA_AUTH_SELECT_USER "WHERE id = ?1"};
+inline constexpr db::Query kUserByConfirmation{"user_by_confirmation", CALVORA_AUTH_SELECT_USER "WHERE confirmation_token_hash = ?1"};
 inline constexpr db::Query kInsertUser{
     "insert_user",
     "INSERT INTO auth_users (id, email, password_hash, is_admin, user_metadata, email_confirmed_at,"
@@ -78,5 +71,46 @@ inline constexpr db::Query kRefreshTokenState{
     " FROM auth_refresh_tokens t JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?1"};
 inline constexpr db::Query kUseRefreshToken{
     "use_refresh_token", "UPDATE auth_refresh_tokens SET used_at = ?2 WHERE token_hash = ?1 AND used_at IS NULL"};
+
+inline constexpr db::Query kUserByEmailChangeToken{
+    "user_by_email_change_token",
+    CALVORA_AUTH_SELECT_USER "WHERE email_change_token_new_hash = ?1 OR email_change_token_current_hash = ?1"};
+inline constexpr db::Query kEmailChangeTokens{
+    "email_change_tokens",
+    "SELECT email_change_token_new_hash AS new_hash, email_change_token_current_hash AS current_hash"
+    " FROM auth_users WHERE id = ?1"};
+inline constexpr db::Query kUpdateMetadata{
+    "update_metadata", "UPDATE auth_users SET user_metadata = ?2, updated_at = ?3 WHERE id = ?1"};
+inline constexpr db::Query kUpdatePassword{
+    "update_password", "UPDATE auth_users SET password_hash = ?2, updated_at = ?3 WHERE id = ?1"};
+inline constexpr db::Query kStartEmailChange{
+    "start_email_change",
+    "UPDATE auth_users SET email_change = ?2, email_change_token_new_hash = ?3,"
+    " email_change_token_current_hash = ?4, email_change_sent_at = ?5, updated_at = ?5 WHERE id = ?1"};
+inline constexpr db::Query kClearNewEmailToken{
+    "clear_new_email_token", "UPDATE auth_users SET email_change_token_new_hash = NULL WHERE id = ?1"};
+inline constexpr db::Query kClearCurrentEmailToken{
+    "clear_current_email_token", "UPDATE auth_users SET email_change_token_current_hash = NULL WHERE id = ?1"};
+inline constexpr db::Query kApplyEmailChange{
+    "apply_email_change",
+    "UPDATE auth_users SET email = email_change, email_change = NULL, email_change_sent_at = NULL,"
+    " email_change_token_new_hash = NULL, email_change_token_current_hash = NULL,"
+    " email_confirmed_at = COALESCE(email_confirmed_at, ?2), updated_at = ?2 WHERE id = ?1"};
+inline constexpr db::Query kConfirmByAdmin{
+    "confirm_by_admin",
+    "UPDATE auth_users SET email_confirmed_at = COALESCE(email_confirmed_at, ?2), confirmation_token_hash = NULL,"
+    " updated_at = ?2 WHERE id = ?1"};
+inline constexpr db::Query kSetBan{"set_ban",
+                                   "UPDATE auth_users SET banned_until = ?2, updated_at = ?3 WHERE id = ?1"};
+// The address is freed for a new account; the row stays for the records that name it.
+inline constexpr db::Query kSoftDeleteUser{
+    "soft_delete_user",
+    "UPDATE auth_users SET email = ?2, password_hash = ?3, user_metadata = '{}', deleted_at = ?4,"
+    " confirmation_token_hash = NULL, email_change = NULL, email_change_token_new_hash = NULL,"
+    " email_change_token_current_hash = NULL, updated_at = ?4 WHERE id = ?1 AND deleted_at IS NULL"};
+inline constexpr db::Query kCountUsers{"count_users",
+                                       "SELECT count(*) AS n FROM auth_users WHERE deleted_at IS NULL"};
+inline constexpr db::Query kUserPage{
+    "user_page", CALVORA_AUTH_SELECT_USER "WHERE deleted_at IS NULL ORDER BY created_at, id LIMIT ?1 OFFSET ?2"};
 
 }  // namespace calvora::auth::queries

@@ -47,10 +47,30 @@ inline constexpr std::string_view kMailboxProofSchema = R"sql(
 ALTER TABLE auth_users ADD COLUMN mailbox_unproven INTEGER NOT NULL DEFAULT 0;
 )sql";
 
+// The account lifecycle the admin API and the signed-in user manage: bans,
+// soft deletion, address changes confirmed from both mailboxes (only the
+// links' digests are kept), and the recovery links, which the reset function
+// and /auth/v1/recover share (the table was the reset function's own).
+inline constexpr std::string_view kAccountLifecycleSchema = R"sql(
+ALTER TABLE auth_users ADD COLUMN banned_until TEXT;
+ALTER TABLE auth_users ADD COLUMN deleted_at TEXT;
+ALTER TABLE auth_users ADD COLUMN recovery_sent_at TEXT;
+ALTER TABLE auth_users ADD COLUMN email_change TEXT;
+ALTER TABLE auth_users ADD COLUMN email_change_sent_at TEXT;
+ALTER TABLE auth_users ADD COLUMN email_change_token_new_hash TEXT;
+ALTER TABLE auth_users ADD COLUMN email_change_token_current_hash TEXT;
+CREATE UNIQUE INDEX auth_users_email_change_new ON auth_users(email_change_token_new_hash);
+CREATE UNIQUE INDEX auth_users_email_change_current ON auth_users(email_change_token_current_hash);
+ALTER TABLE cv_password_resets RENAME TO auth_recovery_tokens;
+DROP INDEX cv_password_resets_user;
+CREATE INDEX auth_recovery_tokens_user ON auth_recovery_tokens(user_id, used_at);
+)sql";
+
 // Registered at start-up with every other module's (app/service_declarations.cpp).
-inline constexpr std::array<db::Migration, 2> kAuthMigrations{{
+inline constexpr std::array<db::Migration, 3> kAuthMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
     {9, "accounts whose owner has not proven the mailbox", kMailboxProofSchema},
+    {11, "bans, soft deletion, address changes and shared recovery links", kAccountLifecycleSchema},
 }};
 
 }  // namespace calvora::auth

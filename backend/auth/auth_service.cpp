@@ -8,6 +8,7 @@
 #include "backend/db/timestamps.h"
 #include "backend/http/url.h"
 #include "backend/http/json_reader.h"
+#include "backend/auth/request_body.h"
 
 namespace calvora::auth {
 
@@ -17,15 +18,6 @@ using http::Request;
 using http::Response;
 
 namespace {
-
-using http::text_field;
-
-nlohmann::json json_body(const Request& request) {
-  if (request.body.empty()) return nlohmann::json::object();
-  auto body = http::read_json(request.body);
-  if (!body.is_object()) throw ApiError(ErrorKind::bad_request, "Request body must be a JSON object", "bad_json");
-  return body;
-}
 
 std::string checked_email(const nlohmann::json& body) {
   auto email = normalize_email(text_field(body, "email"));
@@ -52,15 +44,23 @@ AuthService::AuthService(AccountStore& accounts, const AccessTokens& tokens, con
       sign_in_by_address_(options_.limits.sign_in_per_address, options_.limits.window),
       sign_in_by_client_(options_.limits.sign_in_per_client, options_.limits.window),
       sign_up_by_address_(options_.limits.sign_up_per_address, options_.limits.window),
-      sign_up_by_client_(options_.limits.sign_up_per_client, options_.limits.window) {
+      sign_up_by_client_(options_.limits.sign_up_per_client, options_.limits.window),
+      verify_by_client_(options_.limits.sign_in_per_client, options_.limits.window),
+      email_change_by_user_(options_.limits.sign_up_per_address, options_.limits.window),
+      recovery_(accounts_.database(), outbox_, options_.site_url, options_.recovery),
+      admin_(accounts_, keys_, recovery_, options_.site_url, options_.account_in_use) {
   auto bind = [this](Response (AuthService::*method)(const Request&)) {
     return [this, method](const Request& request, const http::RouteMatch&) { return (this->*method)(request); };
   };
   router_.add("POST", "/signup", bind(&AuthService::sign_up));
   router_.add("POST", "/token", bind(&AuthService::token));
   router_.add("GET", "/user", bind(&AuthService::user));
+  router_.add("PUT", "/user", bind(&AuthService::update_user));
   router_.add("POST", "/logout", bind(&AuthService::logout));
   router_.add("GET", "/verify", bind(&AuthService::verify));
+  router_.add("POST", "/verify", bind(&AuthService::verify_post));
+  router_.add("POST", "/recover", bind(&AuthService::recover));
+  router_.add("POST", "/resend", bind(&AuthService::resend));
   router_.add("GET", "/settings", [this](const Request&, const http::RouteMatch&) { return settings(); });
   router_.add("GET", "/health", [](const Request&, const http::RouteMatch&) {
     return Response::json(200, {{"name", "calvora-auth"}, {"description", "calvora-backend auth"}});
@@ -70,18 +70,24 @@ AuthService::AuthService(AccountStore& accounts, const AccessTokens& tokens, con
 Response AuthService::handle(const Request& request, std::string_view path) {
   Response response;
   try {
-    const auto found = router_.find(request.method, path);
-    if (!found.handler) {
-      throw found.path_known ? ApiError(ErrorKind::method_not_allowed, "Method not allowed", "method_not_allowed")
-                             : ApiError(ErrorKind::not_found, "Not found", "not_found");
-    }
-    // The confirmation link is opened from an e-mail, without the API key.
-    if (path != "/verify") {
+    const auto check_key = [&] {
       const auto key = keys_.of_request(request);
       if (key == KeyKind::missing) throw ApiError(ErrorKind::unauthorized, "No API key found in request", "no_api_key");
       if (key == KeyKind::invalid) throw ApiError(ErrorKind::unauthorized, "Invalid API key", "invalid_api_key");
+    };
+    if (path.starts_with("/admin/")) {
+      check_key();
+      response = admin_.handle(request, path);
+    } else {
+      const auto found = router_.find(request.method, path);
+      if (!found.handler) {
+        throw found.path_known ? ApiError(ErrorKind::method_not_allowed, "Method not allowed", "method_not_allowed")
+                               : ApiError(ErrorKind::not_found, "Not found", "not_found");
+      }
+      // The links in e-mails are opened without the API key.
+      if (!(path == "/verify" && request.method != "POST")) check_key();
+      response = (*found.handler)(request, found.match);
     }
-    response = (*found.handler)(request, found.match);
   } catch (const ApiError& error) {
     return render_auth_error(error);
   }
@@ -146,6 +152,9 @@ Response AuthService::session_response(const UserRecord& user, const NewSession&
 }
 
 Response AuthService::sign_up(const Request& request) {
+  if (!options_.signup_enabled) {
+    throw ApiError(ErrorKind::unprocessable, "Signups not allowed for this instance", "signup_disabled");
+  }
   const auto body = json_body(request);
   const auto email = checked_email(body);
   check_rate(sign_up_by_address_, sign_up_by_client_, email, request);
@@ -208,8 +217,9 @@ Response AuthService::password_grant(const Request& request, const nlohmann::jso
   std::optional<UserRecord> user;
   accounts_.database().transaction([&](db::Connection& c) { user = accounts_.find_by_email(c, *email); });
   const bool password_ok = verify_password(user ? user->password_hash : decoy_password_hash(), password);
-  if (!user || !password_ok) throw invalid_credentials();
+  if (!user || !password_ok || user->deleted_at) throw invalid_credentials();
   if (!user->email_confirmed_at) throw ApiError(ErrorKind::bad_request, kEmailNotConfirmed, "email_not_confirmed");
+  if (user->banned_at(db::now_text())) throw ApiError(ErrorKind::bad_request, kUserBanned, "user_banned");
 
   NewSession session;
   accounts_.database().transaction([&](db::Connection& c) {
@@ -228,12 +238,13 @@ Response AuthService::refresh_grant(const nlohmann::json& body) {
     case AccountStore::RefreshOutcome::rotated: return session_response(*refreshed.user, refreshed.session);
     case AccountStore::RefreshOutcome::reused:
       throw ApiError(ErrorKind::bad_request, "Invalid Refresh Token: Already Used", "refresh_token_already_used");
+    case AccountStore::RefreshOutcome::banned: throw ApiError(ErrorKind::bad_request, kUserBanned, "user_banned");
     case AccountStore::RefreshOutcome::not_found: break;
   }
   throw ApiError(ErrorKind::bad_request, "Invalid Refresh Token: Refresh Token Not Found", "refresh_token_not_found");
 }
 
-Response AuthService::user(const Request& request) {
+VerifiedUser AuthService::session_caller(const Request& request) const {
   const auto caller = verify_token_only(request);
   if (!caller) {
     throw ApiError(ErrorKind::forbidden, "invalid JWT: unable to parse or verify signature, token is expired or invalid",
@@ -242,8 +253,13 @@ Response AuthService::user(const Request& request) {
   if (!accounts_.session_active(caller->session_id)) {
     throw ApiError(ErrorKind::forbidden, "Session from session_id claim in JWT does not exist", "session_not_found");
   }
+  return *caller;
+}
+
+Response AuthService::user(const Request& request) {
+  const auto caller = session_caller(request);
   std::optional<UserRecord> record;
-  accounts_.database().transaction([&](db::Connection& c) { record = accounts_.find_by_id(c, caller->id); });
+  accounts_.database().transaction([&](db::Connection& c) { record = accounts_.find_by_id(c, caller.id); });
   if (!record) throw ApiError(ErrorKind::not_found, "User not found", "user_not_found");
   return Response::json(200, user_json(*record));
 }
@@ -269,19 +285,9 @@ Response AuthService::logout(const Request& request) {
   return Response::empty(204);
 }
 
-Response AuthService::verify(const Request& request) {
-  const auto query = http::parse_query(request.query);
-  const auto token = query.contains("token") ? query.at("token") : std::string();
-  const auto confirmed = token.empty() ? std::nullopt : accounts_.confirm(token, kConfirmationLinkLifetimeSeconds);
-  auto response = Response::text(confirmed ? 200 : 400, "text/html; charset=utf-8", confirmation_page(confirmed.has_value()));
-  response.headers.set("cache-control", "no-store");
-  response.headers.set("content-security-policy", "default-src 'none'; style-src 'unsafe-inline'");
-  return response;
-}
-
 Response AuthService::settings() const {
   return Response::json(200, {{"external", {{"email", true}, {"phone", false}}},
-                              {"disable_signup", false},
+                              {"disable_signup", !options_.signup_enabled},
                               {"mailer_autoconfirm", !options_.confirm_email},
                               {"phone_autoconfirm", false},
                               {"sms_provider", ""}});

@@ -16,5 +16,7 @@ mail::MailMessage confirmation_mail(const std::string& to, const std::string& li
 
 // A small self-contained HTML page (no scripts, no external resources).
 std::string confirmation_page(bool confirmed);
+// The same frame for other links' pages; title and text are fixed texts, not input.
+std::string styled_page(const std::string& title, const std::string& text);
 
 }  // namespace calvora::auth

@@ -8,8 +8,8 @@ namespace calvora::auth {
 
 namespace {
 
-nlohmann::json optional_time(const std::optional<std::string>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+void set_if(nlohmann::json& json, const char* key, const std::optional<std::string>& value) {
+  if (value) json[key] = *value;
 }
 
 }  // namespace
@@ -27,6 +27,11 @@ UserRecord user_from_row(const db::Row& row) {
   user.last_sign_in_at = row.optional_text("last_sign_in_at");
   user.created_at = row.text("created_at");
   user.updated_at = row.text("updated_at");
+  user.banned_until = row.optional_text("banned_until");
+  user.deleted_at = row.optional_text("deleted_at");
+  user.recovery_sent_at = row.optional_text("recovery_sent_at");
+  user.email_change = row.optional_text("email_change");
+  user.email_change_sent_at = row.optional_text("email_change_sent_at");
   return user;
 }
 
@@ -45,27 +50,32 @@ nlohmann::json user_json(const UserRecord& user) {
        {{"email", user.email}, {"email_verified", user.email_confirmed_at.has_value()}, {"sub", user.id}}},
       {"provider", "email"},
       {"email", user.email},
-      {"last_sign_in_at", optional_time(user.last_sign_in_at)},
       {"created_at", user.created_at},
       {"updated_at", user.updated_at},
   };
+  set_if(identity, "last_sign_in_at", user.last_sign_in_at);
   nlohmann::json json{
       {"id", user.id},
       {"aud", "authenticated"},
       {"role", "authenticated"},
       {"email", user.email},
-      {"email_confirmed_at", optional_time(user.email_confirmed_at)},
-      {"confirmed_at", optional_time(user.email_confirmed_at)},
       {"phone", ""},
-      {"last_sign_in_at", optional_time(user.last_sign_in_at)},
       {"app_metadata", app_metadata(user)},
       {"user_metadata", user.user_metadata},
-      {"identities", nlohmann::json::array({identity})},
+      {"identities", user.deleted_at ? nlohmann::json::array() : nlohmann::json::array({identity})},
       {"created_at", user.created_at},
       {"updated_at", user.updated_at},
       {"is_anonymous", false},
   };
-  if (user.confirmation_sent_at) json["confirmation_sent_at"] = *user.confirmation_sent_at;
+  set_if(json, "email_confirmed_at", user.email_confirmed_at);
+  set_if(json, "confirmed_at", user.email_confirmed_at);
+  set_if(json, "confirmation_sent_at", user.confirmation_sent_at);
+  set_if(json, "recovery_sent_at", user.recovery_sent_at);
+  set_if(json, "new_email", user.email_change);
+  set_if(json, "email_change_sent_at", user.email_change_sent_at);
+  set_if(json, "last_sign_in_at", user.last_sign_in_at);
+  set_if(json, "banned_until", user.banned_until);
+  set_if(json, "deleted_at", user.deleted_at);
   return json;
 }
 

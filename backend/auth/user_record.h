@@ -1,4 +1,5 @@
-// A user account as stored, and its wire form (the GoTrue user object).
+// A user account as stored, and its wire form (the GoTrue user object, whose
+// keys without a value are left out).
 #pragma once
 
 #include <optional>
@@ -21,6 +22,14 @@ struct UserRecord {
   std::optional<std::string> last_sign_in_at;
   std::string created_at;
   std::string updated_at;
+  std::optional<std::string> banned_until;
+  std::optional<std::string> deleted_at;
+  std::optional<std::string> recovery_sent_at;
+  std::optional<std::string> email_change;  // the new address while a change awaits its confirmations
+  std::optional<std::string> email_change_sent_at;
+
+  // Banned now: sign-in and refresh are refused until banned_until.
+  bool banned_at(const std::string& now_text) const { return banned_until && *banned_until > now_text; }
 };
 
 UserRecord user_from_row(const db::Row& row);

@@ -26,4 +26,11 @@ void log_access(std::string_view client, std::string_view method, std::string_vi
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void log_line(std::string_view text) {
+  if (!g_enabled) return;
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 }  // namespace calvora::http

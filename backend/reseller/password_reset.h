@@ -9,13 +9,14 @@
 
 #include <memory>
 
+#include "backend/auth/recovery_desk.h"
 #include "backend/functions/function_registry.h"
 #include "backend/reseller/reseller_context.h"
 
 namespace calvora::reseller {
 
 // The path of the reset link in the e-mail; the page reads its `token` parameter.
-inline constexpr const char* kResetLinkPath = "/reset-password";
+inline constexpr const char* kResetLinkPath = auth::kRecoveryLinkPath;
 
 void add_password_reset_routes(functions::FunctionService& service, std::shared_ptr<ResellerContext> context);
 

@@ -9,6 +9,7 @@
 
 #include "backend/auth/account_store.h"
 #include "backend/auth/rate_limiter.h"
+#include "backend/auth/recovery_desk.h"
 #include "backend/db/database.h"
 #include "backend/mail/outbox.h"
 #include "backend/realtime/change_bus.h"
@@ -29,6 +30,7 @@ struct ResellerServices {
   mail::Outbox& outbox;
   realtime::ChangeBus& changes;
   auth::AccountStore& accounts;           // customer product accounts are auth users
+  auth::RecoveryDesk& recovery;           // reset links and their limits, shared with /auth/v1/recover
   storage::BucketStore& buckets;          // receipts, invoices, the product installer
   const storage::SignedLinks& signed_links;  // the product download link
   std::shared_ptr<registry::CompanyRegistry> registry;
@@ -49,6 +51,7 @@ struct ResellerContext {
         outbox(services.outbox),
         changes(services.changes),
         accounts(services.accounts),
+        recovery(services.recovery),
         buckets(services.buckets),
         signed_links(services.signed_links),
         registry(services.registry),
@@ -62,6 +65,7 @@ struct ResellerContext {
   mail::Outbox& outbox;
   realtime::ChangeBus& changes;
   auth::AccountStore& accounts;
+  auth::RecoveryDesk& recovery;
   storage::BucketStore& buckets;
   const storage::SignedLinks& signed_links;
   const std::shared_ptr<registry::CompanyRegistry> registry;

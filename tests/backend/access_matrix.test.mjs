@@ -65,6 +65,12 @@ const ROUTES = {
     // Ends the caller's other sessions, never the one the matrix goes on using.
     'POST /logout': { path: '/logout?scope=others' },
     'GET /verify': { path: '/verify?token=never-issued', yes: BODY(400) },
+    // A link that was never issued, a password the length rule refuses, addresses no account has:
+    // past the key check, and nothing changes.
+    'POST /verify': { body: () => ({ type: 'recovery', token_hash: 'f'.repeat(64) }), yes: BODY(403) },
+    'PUT /user': { body: () => ({ password: 'short' }), yes: BODY(422) },
+    'POST /recover': { body: (f, caller) => ({ email: `matrix.recover.${caller}@example.com` }) },
+    'POST /resend': { body: (f, caller) => ({ type: 'signup', email: `matrix.resend.${caller}@example.com` }) },
   },
 };
 const SECTION_PATH = { 'calvora-reseller': SERVICE, 'password-reset': RESET, auth: '/auth/v1' };

@@ -42,6 +42,8 @@ TEST(CommandLine, HelpAndErrors) {
       {{"admin", "delete", "--email", "a@b.co"}, false, "subcommand create"},
       {{"storage", "get", "a", "b", "c"}, false, "subcommand put"},
       {{"storage", "put", "a", "b"}, false, "BUCKET PATH FILE"},
+      {{"keys", "--help"}, true, ""},
+      {{"keys", "extra"}, false, "unexpected argument extra"},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_command_line(c.args);
@@ -68,6 +70,8 @@ TEST(Settings, DefaultsAndOverrides) {
   EXPECT_EQ(defaults.listen_port, 54321);
   EXPECT_EQ(defaults.publishable_key.size(), kPublishableKeyLength);
   EXPECT_TRUE(defaults.confirm_email);
+  EXPECT_TRUE(defaults.signup_enabled);
+  EXPECT_FALSE(defaults.secret_key);
   EXPECT_FALSE(defaults.smtp_url);
   EXPECT_EQ(defaults.effective_site_url(), "http://127.0.0.1:54321");
 
@@ -75,12 +79,16 @@ TEST(Settings, DefaultsAndOverrides) {
                                        {"CALVORA_LISTEN", "[::1]:9000"},
                                        {"CALVORA_SITE_URL", "https://cv.example.com/"},
                                        {"CALVORA_AUTH_CONFIRM_EMAIL", "false"},
+                                       {"CALVORA_AUTH_SIGNUP_ENABLED", "false"},
+                                       {"CALVORA_SECRET_KEY", "sb_secret_0123456789abcdef0123456789abcdef"},
                                        {"CALVORA_SMTP_URL", "smtp://127.0.0.1:2525"}}));
   EXPECT_EQ(set.data_dir, "/srv/cv");
   EXPECT_EQ(set.listen_host, "::1");
   EXPECT_EQ(set.listen_port, 9000);
   EXPECT_EQ(set.effective_site_url(), "https://cv.example.com");
   EXPECT_FALSE(set.confirm_email);
+  EXPECT_FALSE(set.signup_enabled);
+  EXPECT_EQ(set.secret_key, "sb_secret_0123456789abcdef0123456789abcdef");
   EXPECT_EQ(set.smtp_url, "smtp://127.0.0.1:2525");
 }
 
@@ -93,6 +101,10 @@ TEST(Settings, RefusesBadValues) {
       {{"CALVORA_SITE_URL", "ftp://x"}},
       {{"CALVORA_AUTH_SIGN_IN_LIMIT", "ten"}},
       {{"CALVORA_DATABASE_URL", "postgresql://db/calvora"}},
+      {{"CALVORA_AUTH_SIGNUP_ENABLED", "maybe"}},
+      {{"CALVORA_SECRET_KEY", "too-short"}},
+      {{"CALVORA_SECRET_KEY", "a secret key with spaces in it 0123456789"}},
+      {{"CALVORA_SECRET_KEY", "sb_publishable_calvoraLocalDevelopmentKey00001"}},
   };
   for (const auto& values : bad) {
     EXPECT_THROW(settings_from(fake(values)), std::invalid_argument) << values.begin()->first;

@@ -52,9 +52,10 @@ class InvoiceIssueTest : public ::testing::Test {
                             db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "calvora@example.com"),
         accounts_(*database_),
+        recovery_(*database_, outbox_, "http://127.0.0.1:54321", auth::RecoveryLimits{}),
         buckets_(folder_ / "storage"),
         links_("a-signing-secret-of-enough-length-000000"),
-        context_({*database_, outbox_, changes_, accounts_, buckets_, links_,
+        context_({*database_, outbox_, changes_, accounts_, recovery_, buckets_, links_,
                    registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
                  {settings(), "http://127.0.0.1:54321", nullptr}) {
   }
@@ -71,6 +72,7 @@ class InvoiceIssueTest : public ::testing::Test {
   mail::Outbox outbox_;
   realtime::InProcessChangeBus changes_;
   auth::AccountStore accounts_;
+  auth::RecoveryDesk recovery_;
   storage::BucketStore buckets_;
   storage::SignedLinks links_;
   reseller::ResellerContext context_;

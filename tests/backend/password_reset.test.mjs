@@ -67,7 +67,7 @@ describe('password reset', () => {
     const shouted = await resetCall(server, { action: 'request', email: `  ${user.email.toUpperCase()} `, lang: 'en' });
     assert.equal(shouted.status, 200);
     assert.equal((await mailsArrived(server, user.email, 3)).length, 3);
-    const stored = server.sql(`SELECT token_hash FROM cv_password_resets`);
+    const stored = server.sql(`SELECT token_hash FROM auth_recovery_tokens`);
     const [, , token] = LINK.exec((await mailsTo(server, user.email)).at(-1).text);
     assert.ok(stored.every((row) => row.token_hash !== token), 'only digests are stored');
   });
@@ -112,7 +112,7 @@ describe('password reset', () => {
   test('an expired link is refused', async () => {
     const user = await signUp(server, 'reset-expired');
     const { token } = await linkFor(server, user.email);
-    server.sql(`UPDATE cv_password_resets SET expires_at = '2020-01-01T00:00:00.000Z'`
+    server.sql(`UPDATE auth_recovery_tokens SET expires_at = '2020-01-01T00:00:00.000Z'`
       + ` WHERE user_id = '${user.id}'`);
     const reply = await resetCall(server, { action: 'set', token, password: NEW_PASSWORD, lang: 'en' });
     assert.deepEqual(reply.body, { ok: false, message: MESSAGES.bad_link.en });

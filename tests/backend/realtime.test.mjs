@@ -160,6 +160,67 @@ describe('realtime', () => {
     }
   });
 
+  // Each way a session family ends while its access token is still in date:
+  // the token must stop working at once on function routes and on Realtime,
+  // both for a new join and for a channel joined before the end.
+  const ENDINGS = {
+    'a reused refresh token': async (carol) => {
+      const stolen = carol.session.refresh_token;
+      const rotated = await carol.client.auth.refreshSession();
+      assert.equal(rotated.error, null);
+      const replay = await fetch(`${server.url}/auth/v1/token?grant_type=refresh_token`, {
+        method: 'POST',
+        headers: { apikey: server.key, 'content-type': 'application/json' },
+        body: JSON.stringify({ refresh_token: stolen }),
+      });
+      assert.equal(replay.status, 400);
+    },
+    'a password change from another session': async (carol) => {
+      const other = makeClient(server);
+      const { error } = await other.auth.signInWithPassword({ email: carol.email, password: GOOD_PASSWORD });
+      assert.equal(error, null);
+      const changed = await other.auth.updateUser({ password: 'a brand new long password' });
+      assert.equal(changed.error, null);
+    },
+    'the admin API signing the user out': async (carol) => {
+      const { error } = await makeClient(server, server.serviceKey).auth.admin.signOut(carol.session.access_token);
+      assert.equal(error, null);
+    },
+  };
+
+  for (const [ending, end] of Object.entries(ENDINGS)) {
+    test(`after ${ending}, the unexpired access token is refused at once on functions and realtime`, async () => {
+      const email = uniqueEmail('ended');
+      const carol = { ...(await signedIn(server, email)), email };
+      const token = carol.session.access_token;
+      const binding = { event: 'UPDATE', schema: 'public', table: 'cv_reseller_sales' };
+      const ping = () => fetch(`${server.url}/functions/v1/calvora-reseller/diagnostics/ping`, {
+        headers: { apikey: server.key, authorization: `Bearer ${token}` },
+      });
+      assert.equal((await ping()).status, 200);
+      const before = await rawSocket(server);
+      await before.join('realtime:joined-before', [binding], token);
+      await publish(server, 'cv_reseller_sales', 'UPDATE', sale(carol.id, 6));
+      await before.next((f) => f[3] === 'postgres_changes');
+
+      await end(carol);
+
+      const refused = await ping();
+      assert.equal(refused.status, 401);
+      assert.deepEqual(await refused.json(), { error: 'Your session expired. Please sign in again.' });
+      const after = await rawSocket(server);
+      await after.join('realtime:joined-after', [binding], token);
+      const system = await after.next((f) => f[3] === 'system');
+      assert.equal(system[4].status, 'error');
+      await publish(server, 'cv_reseller_sales', 'UPDATE', sale(carol.id, 7));
+      await sleep(QUIET_MS);
+      assert.equal(before.changes('realtime:joined-before').length, 1, 'the earlier channel gets nothing more');
+      assert.equal(after.changes('realtime:joined-after').length, 0);
+      await before.close();
+      await after.close();
+    });
+  }
+
   test('join replies echo bindings with ids; heartbeats, leaves and unknown topics are answered', async () => {
     const s = await rawSocket(server);
     const bindings = [

@@ -47,6 +47,7 @@ class ResellerMembersTest : public ::testing::Test {
                             db::open_sqlite(folder_ / "db.sqlite3")))),
         outbox_(*database_, folder_ / "outbox", "Calvora <no-reply@calvora.local>"),
         accounts_(*database_),
+        recovery_(*database_, outbox_, "http://calvora.test", auth::RecoveryLimits{}),
         buckets_(folder_ / "storage"),
         links_("a-signing-secret-of-enough-length-000000"),
         registry_(kKeys, [this](const http::Request& r) -> std::optional<auth::VerifiedUser> {
@@ -57,7 +58,7 @@ class ResellerMembersTest : public ::testing::Test {
     auto settings = default_reseller_settings();
     settings.team_email = "team@calvora.example";
     context_ = std::make_shared<ResellerContext>(
-        ResellerServices{*database_, outbox_, changes_, accounts_, buckets_, links_,
+        ResellerServices{*database_, outbox_, changes_, accounts_, recovery_, buckets_, links_,
                          registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
         ResellerOptions{settings, "http://calvora.test", nullptr});
     app::register_reseller_function(registry_, context_);
@@ -105,6 +106,7 @@ class ResellerMembersTest : public ::testing::Test {
   mail::Outbox outbox_;
   realtime::InProcessChangeBus changes_;
   auth::AccountStore accounts_;
+  auth::RecoveryDesk recovery_;
   storage::BucketStore buckets_;
   storage::SignedLinks links_;
   std::map<std::string, auth::VerifiedUser, std::less<>> tokens_;

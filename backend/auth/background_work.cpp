@@ -1,9 +1,9 @@
-#include "backend/reseller/background_work.h"
+#include "backend/auth/background_work.h"
 
 #include <cstdio>
 #include <exception>
 
-namespace calvora::reseller {
+namespace calvora::auth {
 
 BackgroundWork::BackgroundWork(std::size_t capacity) : capacity_(capacity), thread_([this] { run(); }) {}
 
@@ -44,4 +44,4 @@ void BackgroundWork::run() {
   }
 }
 
-}  // namespace calvora::reseller
+}  // namespace calvora::auth

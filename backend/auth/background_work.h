@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-namespace calvora::reseller {
+namespace calvora::auth {
 
 class BackgroundWork {
  public:
@@ -33,4 +33,4 @@ class BackgroundWork {
   std::thread thread_;  // last: started once the members above exist
 };
 
-}  // namespace calvora::reseller
+}  // namespace calvora::auth
