@@ -138,10 +138,17 @@ describe("the head of a long list", () => {
     const content = document.createElement("div");
     content.id = "content";
     document.getElementById("app")!.replaceChildren(content);
-    const shown = show_partners(content);
-    await vi.waitFor(() => expect(content.querySelectorAll("tbody tr")).toHaveLength(FIRST_CHUNK_ROWS));
-    expect(admin_state.partners).toEqual([]);
-    await shown;
+    // What was stored at the moment the first rows appeared (a poll could miss that moment).
+    let stored_when_drawn: number | null = null;
+    const observer = new MutationObserver(() => {
+      if (stored_when_drawn === null && content.querySelectorAll("tbody tr").length === FIRST_CHUNK_ROWS) {
+        stored_when_drawn = admin_state.partners.length;
+      }
+    });
+    observer.observe(content, { childList: true, subtree: true });
+    await show_partners(content);
+    observer.disconnect();
+    expect(stored_when_drawn).toBe(0);
     expect(admin_state.partners).toHaveLength(many.length);
     expect(state.pending_partner_count).toBe(many.length - 1);
     expect(content.querySelector("tbody tr:first-child [data-review]")?.getAttribute("data-review")).toBe("p0");
