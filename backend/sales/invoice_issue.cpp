@@ -8,10 +8,13 @@
 #include "backend/invoice/invoice_pdf.h"
 #include "backend/invoice/invoice_text.h"
 #include "backend/sales/sale_record.h"
+#include "backend/http/json_reader.h"
 
 namespace calvora::sales {
 
 namespace {
+
+using http::text_field;
 
 constexpr const char* kInvoiceFolder = "invoices/";
 constexpr std::size_t kMaxInvoiceNumberLength = 40;
@@ -20,12 +23,6 @@ constexpr std::int64_t kFrenchVatBps = 2000;
 constexpr const char* kLicenceTerm = "12 months";
 constexpr db::Query kInvoiceFacts{"sales_invoice_facts",
                                   "SELECT language, invoice_date FROM cv_reseller_sales WHERE id = ?1"};
-
-std::string text_of(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 std::int64_t cents_of(const nlohmann::json& pricing, const char* key) {
   const auto found = pricing.find(key);
@@ -37,16 +34,16 @@ std::int64_t cents_of(const nlohmann::json& pricing, const char* key) {
 
 invoice::InvoiceParty buyer_of(const nlohmann::json& company) {
   invoice::InvoiceParty buyer;
-  buyer.name = text_of(company, "legal_name");
-  buyer.address_lines.push_back(text_of(company, "address"));
-  auto town = text_of(company, "postal_code");
-  const auto city = text_of(company, "city");
+  buyer.name = text_field(company, "legal_name");
+  buyer.address_lines.push_back(text_field(company, "address"));
+  auto town = text_field(company, "postal_code");
+  const auto city = text_field(company, "city");
   if (!town.empty() && !city.empty()) town += " ";
   buyer.address_lines.push_back(town + city);
-  buyer.country = text_of(company, "country");
-  buyer.vat_number = text_of(company, "tax_number");
-  buyer.registration = text_of(company, "company_number");
-  buyer.email = text_of(company, "email");
+  buyer.country = text_field(company, "country");
+  buyer.vat_number = text_field(company, "tax_number");
+  buyer.registration = text_field(company, "company_number");
+  buyer.email = text_field(company, "email");
   return buyer;
 }
 
@@ -66,23 +63,23 @@ std::string plan_name(const reseller::ResellerContext& context, const std::strin
 }
 
 std::string line_description(const reseller::ResellerContext& context, const nlohmann::json& sale, bool french) {
-  const auto customer = text_of(sale, "first_name") + " " + text_of(sale, "last_name");
-  const auto plan = plan_name(context, text_of(sale, "plan"));
-  const auto kind = kind_words(text_of(sale, "kind"), french);
+  const auto customer = text_field(sale, "first_name") + " " + text_field(sale, "last_name");
+  const auto plan = plan_name(context, text_field(sale, "plan"));
+  const auto kind = kind_words(text_field(sale, "kind"), french);
   if (french) {
-    return "Licence Calvora " + plan + ", 12 mois, " + kind + ", client " + customer + " (" + text_of(sale, "email") +
+    return "Licence Calvora " + plan + ", 12 mois, " + kind + ", client " + customer + " (" + text_field(sale, "email") +
            ")";
   }
   return "Calvora " + plan + " licence, " + kLicenceTerm + ", " + kind + ", customer " + customer + " (" +
-         text_of(sale, "email") + ")";
+         text_field(sale, "email") + ")";
 }
 
 std::string payment_note(const nlohmann::json& sale, bool french) {
   const auto transfer = sale.value("transfer", nlohmann::json::object());
-  const auto date = text_of(transfer, "date");
+  const auto date = text_field(transfer, "date");
   if (date.empty()) return {};
   auto note = (french ? "Virement bancaire du " : "Bank transfer of ") + date;
-  if (const auto reference = text_of(transfer, "reference"); !reference.empty()) {
+  if (const auto reference = text_field(transfer, "reference"); !reference.empty()) {
     note += (french ? ", référence " : ", reference ") + reference;
   }
   return note;
@@ -113,13 +110,13 @@ invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& 
                                                const invoice::MakerSettings& maker,
                                                const nlohmann::json& sale) {
   invoice::InvoiceDocument document;
-  document.number = text_of(sale, "invoice_no");
+  document.number = text_field(sale, "invoice_no");
   invoice_object_path(document.number);  // refuses a record without a usable number
-  document.language = text_of(sale, "language") == "fr" ? "fr" : "en";
+  document.language = text_field(sale, "language") == "fr" ? "fr" : "en";
   const bool french = document.language == "fr";
   // The day the number was drawn; records from before that day was kept fall back to the activation.
-  const auto issued = text_of(sale, "invoice_date");
-  const auto activated = text_of(sale, "activated_at");
+  const auto issued = text_field(sale, "invoice_date");
+  const auto activated = text_field(sale, "activated_at");
   document.issue_date = (issued.size() >= kDateLength     ? issued
                          : activated.size() >= kDateLength ? activated
                                                            : db::now_text())
@@ -129,7 +126,7 @@ invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& 
   document.buyer = buyer_of(sale.value("company_snapshot", nlohmann::json::object()));
 
   const auto pricing = sale.value("pricing", nlohmann::json::object());
-  const auto treatment = invoice::treatment_from_mode(text_of(pricing, "tax_mode"));
+  const auto treatment = invoice::treatment_from_mode(text_field(pricing, "tax_mode"));
   if (!treatment) throw std::runtime_error("sale pricing has no known tax_mode");
   document.treatment = *treatment;
   document.total_cents = cents_of(pricing, "total_cents");

@@ -1,10 +1,13 @@
 #include "backend/sales/statement.h"
+#include "backend/http/json_reader.h"
 
 #include <array>
 
 namespace calvora::sales {
 
 namespace {
+
+using http::text_field;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kFormulaStarts = "=+-@\t\r";
@@ -19,12 +22,6 @@ bool all_digits(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return !text.empty();
-}
-
-std::string text_of(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 std::int64_t cents_of(const nlohmann::json& object, const char* key) {
@@ -94,16 +91,16 @@ std::string statement_csv(const std::vector<nlohmann::json>& sales) {
     const auto transfer = sale.value("transfer", nlohmann::json::object());
     const auto total = cents_of(pricing, "total_cents");
     const auto vat = cents_of(pricing, "vat_cents");
-    auto date = text_of(sale, "activated_at");
-    if (date.empty()) date = text_of(sale, "created_at");
-    append_line(out, {date, text_of(sale, "invoice_no"),
-                      typed_text(text_of(sale.value("company_snapshot", nlohmann::json::object()), "legal_name")),
-                      typed_text(text_of(sale, "first_name")), typed_text(text_of(sale, "last_name")),
-                      typed_text(text_of(sale, "email")),
-                      text_of(sale, "plan"), text_of(sale, "kind"), text_of(sale, "status"),
-                      text_of(sale, "payment_status"), text_of(pricing, "tax_mode"), euros_text(total - vat),
+    auto date = text_field(sale, "activated_at");
+    if (date.empty()) date = text_field(sale, "created_at");
+    append_line(out, {date, text_field(sale, "invoice_no"),
+                      typed_text(text_field(sale.value("company_snapshot", nlohmann::json::object()), "legal_name")),
+                      typed_text(text_field(sale, "first_name")), typed_text(text_field(sale, "last_name")),
+                      typed_text(text_field(sale, "email")),
+                      text_field(sale, "plan"), text_field(sale, "kind"), text_field(sale, "status"),
+                      text_field(sale, "payment_status"), text_field(pricing, "tax_mode"), euros_text(total - vat),
                       euros_text(vat), euros_text(total), euros_text(cents_of(pricing, "public_cents")),
-                      text_of(transfer, "date"), typed_text(text_of(transfer, "reference")), text_of(sale, "id")});
+                      text_field(transfer, "date"), typed_text(text_field(transfer, "reference")), text_field(sale, "id")});
   }
   return out;
 }
