@@ -31,7 +31,8 @@ export function profile_of(name) {
   };
 }
 
-async function call(url, method, route, { token, body, form } = {}) {
+// One call of a service route as the page makes it: { status, json, text }.
+export async function call(url, method, route, { token, body, form } = {}) {
   const headers = { apikey: PUBLISHABLE_KEY };
   if (token) headers.Authorization = `Bearer ${token}`;
   if (body !== undefined) headers["Content-Type"] = "application/json";

@@ -19,6 +19,7 @@ import { BACKEND_BIN, build_page, PUBLISHABLE_KEY, scratch, SERVICE_PATH } from 
 import { confirmed_account } from "../../onboarding/lib/accounts.mjs";
 import { CHROMIUM, CHROMIUM_ARGS } from "../../onboarding/lib/browser.mjs";
 import { start_registry_servers } from "../../onboarding/lib/registries.mjs";
+import { call, profile_of } from "../../live/lib/world.mjs";
 
 const START_TIMEOUT_MS = 20_000;
 const STEP_TIMEOUT_MS = 20_000;
@@ -27,23 +28,6 @@ export const WIDE = { width: 1380, height: 900 };
 export const NARROW = { width: 850, height: 720 };
 const PASSWORD = "correct horse battery staple";
 const DEMO_ROLES = { administrator: "admin", "active reseller": "active", "pending reseller": "pending" };
-
-async function call(url, method, route, { token, body } = {}) {
-  const headers = { apikey: PUBLISHABLE_KEY };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (body !== undefined) headers["Content-Type"] = "application/json";
-  const response = await fetch(url + route, {
-    method, headers, body: body === undefined ? undefined : JSON.stringify(body), signal: AbortSignal.timeout(30_000),
-  });
-  const text = await response.text();
-  let json = null;
-  try {
-    json = text ? JSON.parse(text) : null;
-  } catch {
-    // the status speaks
-  }
-  return { status: response.status, json, text };
-}
 
 /** The accounts the demo command printed: "  administrator:    admin@…  password: …". */
 function demo_accounts(output) {
@@ -56,15 +40,6 @@ function demo_accounts(output) {
     if (!accounts[role]) throw new Error(`the demo command printed no ${role} account:\n${output}`);
   }
   return accounts;
-}
-
-export function profile_of(name) {
-  const slug = name.toLowerCase().replace(/[^a-z0-9]+/g, "-");
-  return {
-    legal_name: name, trade_name: "", address: "3 rue des Lilas", postal_code: "69003", city: "Lyon", country: "FR",
-    company_number: "912345675", tax_number: "", legal_representative: "Jeanne Martin",
-    email: `billing@${slug}.test`, phone: "", contact_name: "Jeanne Martin",
-  };
 }
 
 export async function start_theme_world({ confirm_email = true } = {}) {
