@@ -78,6 +78,15 @@ JS
 # execution touch fresh pages (a third of the time went to page faults). 16 MB still holds
 # thousands of inputs' worth of freed blocks for use-after-free reports.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=10}"
+# The JSON readers' cost grows with the input while nothing they do needs more than a few
+# kilobytes (the nesting limit is reached at 65 bytes); the registries' fixtures are larger,
+# and at their length a run is ten times slower.
+max_len() {
+  case "$1" in
+    fuzz_json_body | fuzz_registry_answers) echo 2048 ;;
+    *) echo 65536 ;;
+  esac
+}
 RUNS=()
 [[ -n "${CALVORA_FUZZ_RUNS:-}" ]] && RUNS=(-runs="$CALVORA_FUZZ_RUNS")
 failed=0
@@ -86,7 +95,7 @@ for name in "${FUZZERS[@]}"; do
   corpus="$FUZZ_DIR/corpus/$name"
   mkdir -p "$corpus"
   log="$FUZZ_DIR/$name.log"
-  if "$FUZZ_DIR/$name" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  if "$FUZZ_DIR/$name" -max_total_time="$SECONDS_EACH" -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 "${RUNS[@]}" -artifact_prefix="$FUZZ_DIR/crashes/$name-" "$corpus" "$(seeds "$name")" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')

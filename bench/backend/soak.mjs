@@ -17,7 +17,7 @@ const RESELLERS = 8;
 const SAMPLE_MS = 5000;
 const MEMORY_GOAL = 0.10;  // resident memory at the end within 10 % of the value after warm-up
 // Rate limits stay as shipped except the receipts a day, which a soak passes in minutes.
-const SOAK_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false', CALVORA_VOLUME_THRESHOLD: '1000000000' };
+const SOAK_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false', CALVORA_VOLUME_THRESHOLD: '1000000' };
 
 const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
