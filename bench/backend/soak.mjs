@@ -50,7 +50,8 @@ try {
     ['upload', async (r) => { const reply = await uploadProof(server, r.token); count('upload', reply.status, JSON.stringify(reply.json)); }],
     ['activation', async (r) => {
       let body;
-      try { body = await prepareActivation(server, r); } catch (error) { count('activation', 500, error.message); return; }
+      // A rate-limit answer to its quote or receipt counts as one, like any other.
+      try { body = await prepareActivation(server, r); } catch (error) { count('activation', error.status ?? 500, error.message); return; }
       stats.requests += 2;  // its quote and receipt
       const reply = await activate(server, r.token, body);
       count('activation', reply.status, JSON.stringify(reply.json));
