@@ -86,7 +86,10 @@ try {
   }, SAMPLE_MS);
   await Promise.all(Array.from({ length: CONNECTIONS }, (_, n) => worker(n)));
   clearInterval(sampler);
-  const end = rssKiB(server.child.pid);
+  // The end is the last sample under load: once the connections close, the allocator hands its
+  // arenas back and an idle process would pass for a shrinking one.
+  const idle = rssKiB(server.child.pid);
+  const end = curve.at(-1)?.[1] ?? idle;
   warm ??= curve[0]?.[1] ?? end;
 
   // Every acknowledged activation is there, active, once.
@@ -104,7 +107,7 @@ try {
   for (const sample of stats.errorSamples) console.log(`  error: ${sample}`);
   console.log(`soak: resident memory (s:KiB) ${curve.map(([s, k]) => `${s}:${k}`).join(' ')}`);
   console.log(`soak: resident memory after warm-up ${warm} KiB, at the end ${end} KiB -> ratio ${(end / warm).toFixed(3)} ` +
-    `(goal within ${MEMORY_GOAL * 100} %: ${Math.abs(growth) <= MEMORY_GOAL ? 'met' : 'NOT met'})`);
+    `(goal within ${MEMORY_GOAL * 100} %: ${Math.abs(growth) <= MEMORY_GOAL ? 'met' : 'NOT met'}), idle after the run ${idle} KiB`);
   console.log(`soak: ${acknowledged.length} acknowledged activations, ${missing.length} missing afterwards`);
   if (stats.errors > 0 || missing.length > 0 || Math.abs(growth) > MEMORY_GOAL) process.exitCode = 1;
 } finally {
