@@ -145,9 +145,9 @@ void CommandCalls::handle(WebKitURISchemeRequest* request, std::string path) {
     finish(request, call->reply);
     return;
   }
-  // The worker starts once this handler has returned: WebKit frees its
-  // buffer of the incoming message only then, and a large body would
-  // otherwise be held a third time while the worker copies it.
+  // The worker starts once this handler has returned: WebKit lets go of the
+  // incoming message, a second copy of the body, only after that, and a
+  // large body would otherwise be held a third time while it is copied.
   call->owner = this;
   g_idle_add(start_on_idle, call.release());
 }
