@@ -1,19 +1,18 @@
 // The Resellers screen (screen "partners"): the companies the service returns, one row each,
-// with a Review button that opens the review dialog. The first screenful is drawn from the head
-// of the reply before the whole list is parsed; the rest is drawn a chunk at a time as it
-// scrolls near the view (every row stays reachable by scrolling); without an intersection
-// observer the chunks follow one another frame by frame.
+// with a Review button that opens the review dialog. The first screenful is drawn from the first
+// records of the reply as they arrive, before the rest is read; the rows further down are drawn
+// a chunk at a time as they scroll near the view (every row stays reachable by scrolling);
+// without an intersection observer the chunks follow one another frame by frame.
 import { keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
-import { api_request } from "../core/api";
 import { refresh_chrome } from "../core/chrome";
 import { page_header } from "../core/page_header";
 import { status_badge, tax_mode_label, type Partner } from "../core/records";
-import { ROUTES } from "../core/routes";
 import { state } from "../core/state";
 import { show_error } from "../core/toasts";
 import { store_partners, type PartnersReply } from "./partner_badge";
-import { leading_partners } from "./partner_list_head";
+import { load_partner_list } from "./partner_list";
+import type { PartnerListReader } from "./partner_list_reader";
 import { open_partner_review } from "./review_dialog";
 import { admin_state } from "./state";
 
@@ -147,25 +146,27 @@ export async function show_partners(content: HTMLElement | null = document.getEl
   }
   let body: HTMLElement | null = null;
   let drawn = 0;
+  // The first screenful as soon as its records are in; the rest of the list is read after.
+  const draw_head = async (reader: PartnerListReader): Promise<void> => {
+    if (drawn > 0 || reader.partners.length < FIRST_CHUNK_ROWS || !reader.streaming || state.current_screen !== "partners") return;
+    body = draw_table(content);
+    if (!body) return;
+    body.innerHTML = rows_html(reader.partners, 0, FIRST_CHUNK_ROWS);
+    drawn = FIRST_CHUNK_ROWS;
+    await painted();
+  };
   try {
-    const text = await api_request(ROUTES.partners.path, { text: true });
-    const head = state.current_screen === "partners" ? leading_partners(text, FIRST_CHUNK_ROWS) : null;
-    if (head) {
-      // The first screenful at once; parsing thousands of companies takes longer than drawing them.
-      body = draw_table(content);
-      if (body) body.innerHTML = rows_html(head, 0, head.length);
-      drawn = head.length;
-      // A longer list is parsed once these rows are on screen; a short one is all here already.
-      if (head.length === FIRST_CHUNK_ROWS) await painted();
-    }
-    store_partners(JSON.parse(text) as PartnersReply);
+    const { reply, streamed } = await load_partner_list(draw_head);
+    if (!streamed) drawn = 0;
+    store_partners(reply);
   } catch (error) {
     if (state.current_screen === "partners") show_error("#content", error);
     return;
   }
   if (state.current_screen !== "partners") return;
-  // Drawn again when something else took the screen meanwhile, or the head read otherwise.
-  if (!body?.isConnected || body.children.length !== drawn) {
+  // Drawn again when something else took the screen meanwhile, or the reply was read whole.
+  const table_body = body as HTMLElement | null;
+  if (drawn === 0 || !table_body?.isConnected || table_body.children.length !== drawn) {
     body = draw_table(content);
     drawn = 0;
   }
