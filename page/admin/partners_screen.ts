@@ -117,6 +117,12 @@ export function draw_partner_rows(body: HTMLElement, partners: readonly Partner[
   });
 }
 
+/**
+ * The list being read, while its first rows are on screen already: a press on Review then waits
+ * for it, so that the dialog is built from the list just loaded and not from the one before.
+ */
+let list_read: Promise<unknown> | null = null;
+
 function bind_review_buttons(content: HTMLElement): void {
   const body = content.querySelector<HTMLElement>(".partners-table tbody");
   if (!body) return;
@@ -124,7 +130,9 @@ function bind_review_buttons(content: HTMLElement): void {
   body.onclick = (event) => {
     const button = (event.target as Element | null)?.closest<HTMLElement>("[data-review]");
     const id = button?.dataset["review"];
-    if (id !== undefined) open_partner_review(id);
+    if (id === undefined) return;
+    if (list_read) void list_read.then(() => open_partner_review(id), () => {});
+    else open_partner_review(id);
   };
 }
 
@@ -155,13 +163,17 @@ export async function show_partners(content: HTMLElement | null = document.getEl
     drawn = FIRST_CHUNK_ROWS;
     await painted();
   };
+  const loading = load_partner_list(draw_head);
+  list_read = loading;
   try {
-    const { reply, streamed } = await load_partner_list(draw_head);
+    const { reply, streamed } = await loading;
     if (!streamed) drawn = 0;
     store_partners(reply);
   } catch (error) {
     if (state.current_screen === "partners") show_error("#content", error);
     return;
+  } finally {
+    if (list_read === loading) list_read = null;
   }
   if (state.current_screen !== "partners") return;
   // Drawn again when something else took the screen meanwhile, or the reply was read whole.

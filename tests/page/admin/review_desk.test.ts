@@ -218,12 +218,20 @@ describe("the list read as it arrives", () => {
     const content = document.createElement("div");
     content.id = "content";
     document.getElementById("app")!.replaceChildren(content);
+    // The list loaded before, with an older record of the first company.
+    const before = partner("p0", "pending", { updated_at: "2025-12-31T00:00:00Z" });
+    admin_state.partners = [before];
     const shown = show_partners(content);
     await vi.waitFor(() => expect(content.querySelectorAll("tbody tr")).toHaveLength(FIRST_CHUNK_ROWS));
-    expect(admin_state.partners).toHaveLength(0);
+    expect(admin_state.partners).toEqual([before]);
+    // A press on Review meanwhile opens the dialog once the new list is in, with the new record.
+    review("p0");
+    expect(dialog().open).toBeFalsy();
     rest();
     await shown;
     expect(admin_state.partners).toHaveLength(many.length);
+    await vi.waitFor(() => expect(dialog().open).toBe(true));
+    expect(admin_state.review_partner?.updated_at).toBe(many[0]!.updated_at);
     await vi.waitFor(() => expect(content.querySelectorAll("tbody tr")).toHaveLength(many.length), { timeout: 10_000 });
     expect(Array.from(content.querySelectorAll("[data-review]"), (button) => button.getAttribute("data-review")))
       .toEqual(many.map((entry) => entry.user_id));
