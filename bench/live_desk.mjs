@@ -123,7 +123,12 @@ async function bench_desk(world) {
   const desk = await world.open(admin);
   const { page } = desk;
   const chunked = [];
-  for (let run = 0; run < DESK_RUNS; run++) chunked.push(await desk_run(page, listed));
+  for (let run = 0; run < DESK_RUNS; run++) {
+    const figures = await desk_run(page, listed);
+    console.log(`  resellers screen run ${run + 1}: first rows ${(figures.first - figures.reply_end).toFixed(0)} ms after the reply,` +
+      ` longest task ${figures.longest.toFixed(0)} ms`);
+    chunked.push(figures);
+  }
   if (PROFILE_DESK) {
     // One more run, profiled from the press on "Resellers" to the last row drawn.
     const stop = await start_cpu_profile(page);
