@@ -16,8 +16,6 @@ export interface ApiOptions {
   body?: unknown;
   /** Return the reply's bytes instead of parsing JSON. */
   binary?: boolean;
-  /** Return the reply's text instead of parsing it (the caller parses it, perhaps in parts). */
-  text?: boolean;
   /**
    * Hand the reply's text over piece by piece as it arrives instead of returning it; the next
    * piece waits for the promise this returns.
@@ -97,7 +95,6 @@ async function read_text(response: Response, on_text: (piece: string) => void | 
 }
 
 export function api_request(path: string, options: ApiOptions & { binary: true }): Promise<Uint8Array>;
-export function api_request(path: string, options: ApiOptions & { text: true }): Promise<string>;
 export function api_request(path: string, options: ApiOptions & { on_text: NonNullable<ApiOptions["on_text"]> }): Promise<void>;
 export function api_request<T = unknown>(path: string, options?: ApiOptions): Promise<T>;
 export async function api_request(path: string, options: ApiOptions = {}): Promise<unknown> {
@@ -117,7 +114,6 @@ export async function api_request(path: string, options: ApiOptions = {}): Promi
     });
     if (!response.ok) throw await failure_of(response);
     if (options.binary) return new Uint8Array(await response.arrayBuffer());
-    if (options.text) return await response.text();
     if (options.on_text) return await read_text(response, options.on_text);
     return await response.json();
   } finally {
