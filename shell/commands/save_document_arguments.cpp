@@ -147,6 +147,39 @@ std::size_t string_end(std::string_view text, std::size_t start) {
   return std::string_view::npos;
 }
 
+// The output grows by this much at a time, so that the bytes are written through
+// a plain pointer into room the vector already holds.
+constexpr std::size_t kOutputStep = std::size_t{1} << 16;
+// The quick loop reads one element and the comma after it: at most four characters.
+constexpr std::size_t kWidestElement = 4;
+
+// Elements followed by a comma, read without a branch on their length (the
+// lengths of a document's bytes follow no pattern, so a branch on them is
+// mispredicted about every other element). Stops before the first element that
+// is anything else, the last one included, and after `room` elements; returns
+// how many it wrote to `out`.
+std::size_t read_comma_terminated(const char*& at, const char* end, std::uint8_t* out, std::size_t room) {
+  static constexpr unsigned kScale[] = {0, 1, 10, 100};
+  const char* p = at;
+  std::size_t count = 0;
+  while (count < room && static_cast<std::size_t>(end - p) >= kWidestElement) {
+    const unsigned c0 = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    const unsigned c1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    const unsigned c2 = static_cast<unsigned char>(p[2]) - unsigned{'0'};
+    const unsigned second = c1 < 10;
+    const unsigned third = second & (c2 < 10);
+    const unsigned length = 1 + second + third;
+    const unsigned value = c0 * kScale[length] + ((c1 * (1 + 9 * third)) & (0u - second)) + (c2 & (0u - third));
+    // JSON allows no leading zero; the comma check also refuses a fourth digit.
+    const bool sound = (c0 < 10) & (p[length] == ',') & (value <= kMaxByteValue) & ((c0 != 0) | (length == 1));
+    if (!sound) break;
+    out[count++] = static_cast<std::uint8_t>(value);
+    p += length + 1;
+  }
+  at = p;
+  return count;
+}
+
 // The arguments exactly as the page's bridge writes them, {"name":"…","bytes":[n,…]}
 // without spaces, read straight from the text: the general reader takes ten
 // times as long over a large document. nullopt for anything else, including
@@ -166,27 +199,37 @@ std::optional<SaveDocumentArguments> read_bridge_form(std::string_view text) {
 
   SaveDocumentArguments arguments;
   arguments.name = name.get<std::string>();
-  arguments.bytes.reserve(std::min((text.size() - i) / kMinCharactersPerByte, kMaxDocumentSize));
-  const auto n = text.size();
-  if (i < n && text[i] != ']') {
+  auto& bytes = arguments.bytes;
+  const std::size_t most = std::min((text.size() - i) / kMinCharactersPerByte + 1, kMaxDocumentSize);
+  bytes.reserve(most);
+  std::size_t used = 0;
+  const char* p = text.data() + i;
+  const char* const end = text.data() + text.size();
+  if (p < end && *p != ']') {
     while (true) {
-      if (i >= n || !is_digit(text[i])) return std::nullopt;
-      unsigned value = static_cast<unsigned>(text[i++] - '0');
-      // JSON allows no leading zero; three digits at most for 0 to 255.
-      if (value != 0) {
-        for (int more = 0; more < 2 && i < n && is_digit(text[i]); ++more) value = value * 10 + (text[i++] - '0');
+      if (used == bytes.size()) {
+        if (used == kMaxDocumentSize) return std::nullopt;
+        bytes.resize(std::min(used + kOutputStep, std::max(most, used + 1)));
       }
-      if ((i < n && is_digit(text[i])) || value > kMaxByteValue) return std::nullopt;
-      if (arguments.bytes.size() == kMaxDocumentSize) return std::nullopt;
-      arguments.bytes.push_back(static_cast<std::uint8_t>(value));
-      if (i < n && text[i] == ',') {
-        ++i;
+      used += read_comma_terminated(p, end, bytes.data() + used, bytes.size() - used);
+      if (used == bytes.size()) continue;
+      // One element the quick loop left: the last, one near the end of the text, or a fault.
+      if (p >= end || !is_digit(*p)) return std::nullopt;
+      unsigned value = static_cast<unsigned>(*p++ - '0');
+      if (value != 0) {
+        for (int more = 0; more < 2 && p < end && is_digit(*p); ++more) value = value * 10 + (*p++ - '0');
+      }
+      if ((p < end && is_digit(*p)) || value > kMaxByteValue) return std::nullopt;
+      bytes[used++] = static_cast<std::uint8_t>(value);
+      if (p < end && *p == ',') {
+        ++p;
         continue;
       }
       break;
     }
   }
-  if (text.substr(i) != kTail) return std::nullopt;
+  bytes.resize(used);
+  if (std::string_view(p, static_cast<std::size_t>(end - p)) != kTail) return std::nullopt;
   return arguments;
 }
 

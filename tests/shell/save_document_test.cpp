@@ -216,6 +216,49 @@ TEST(SaveDocumentArgumentsTest, TheBridgeFormIsRefusedAsAnyOtherForm) {
   }
 }
 
+// Long arrays are read in steps of many elements: every value, near each step's
+// edge and at the very end of the text, reads as written, and a fault far into
+// the array is found where it is.
+TEST(SaveDocumentArgumentsTest, LongArraysReadEveryElementAndFindFaultsDeepIn) {
+  constexpr std::size_t kElements = 200'003;  // a few steps of output and an uneven tail
+  std::vector<std::uint8_t> expected(kElements);
+  std::string list;
+  for (std::size_t i = 0; i < kElements; ++i) {
+    expected[i] = static_cast<std::uint8_t>((i * 37 + i / 256) % 256);
+    if (i) list += ',';
+    list += std::to_string(expected[i]);
+  }
+  const auto whole = read(R"({"name":"a","bytes":[)" + list + "]}");
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole.value().bytes, expected);
+
+  const std::vector<std::pair<std::string, std::string>> elements = {
+      {"256", "bytes[150000] is not an integer from 0 to 255"},
+      {"1000", "bytes[150000] is not an integer from 0 to 255"},
+      {"07", "not valid JSON"},
+      {"", "not valid JSON"},
+      {"-1", "bytes[150000] is not an integer from 0 to 255"},
+      {"1.5", "bytes[150000] is not an integer from 0 to 255"},
+      {"1x", "not valid JSON"},
+      {"2 ", ""},  // a space is valid JSON: read by the general reader instead
+  };
+  for (const auto& [element, error_part] : elements) {
+    std::string broken;
+    for (std::size_t i = 0; i < kElements; ++i) {
+      if (i) broken += ',';
+      broken += i == 150'000 ? element : std::to_string(expected[i]);
+    }
+    const auto result = read(R"({"name":"a","bytes":[)" + broken + "]}");
+    if (error_part.empty()) {
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(result.value().bytes[150'000], 2);
+      continue;
+    }
+    ASSERT_FALSE(result.ok()) << element;
+    EXPECT_NE(result.error().find(error_part), std::string::npos) << element << ": " << result.error();
+  }
+}
+
 TEST(SaveDocumentArgumentsTest, IgnoresUnknownArgumentsOfAnyShape) {
   const std::string json = R"({"extra":{"bytes":"x","name":[1,{"a":[]}]},"name":"a.txt","more":[[1.5]],"bytes":[7,8]})";
   const auto arguments =

@@ -25,7 +25,7 @@ describe("crc32", () => {
       noise[i] = seed >>> 24;
     }
     const views = [all, noise, noise.subarray(1, 7)];
-    for (let start = 0; start < 8; start++) for (const length of [0, 7, 8, 9, 63, 1001]) views.push(noise.subarray(start, start + length));
+    for (let start = 0; start < 8; start++) for (const length of [0, 7, 8, 9, 15, 16, 17, 63, 1001]) views.push(noise.subarray(start, start + length));
     for (const bytes of views) expect(crc32(bytes)).toBe(zlib_crc32(bytes));
   });
 });
