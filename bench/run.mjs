@@ -7,6 +7,7 @@ const build = resolve(process.env.CALVORA_BUILD_DIR ?? "build");
 const page_dist = join(build, "page-dist");
 const only = process.argv.slice(2);
 const wanted = (name) => only.length === 0 || only.includes(name);
+const SAVE_DOCUMENT_REPETITIONS = 5;
 
 if (wanted("startup")) {
   await bench_startup({
@@ -22,12 +23,17 @@ if (wanted("channel")) {
   await bench_channel();
 }
 if (wanted("save_document")) {
-  const out = execFileSync(join(build, "bench/save_document_decode_bench"), ["--benchmark_format=json"],
+  // Repetitions in random order, so that the machine's load falls on both alike; medians.
+  const out = execFileSync(join(build, "bench/save_document_decode_bench"),
+    ["--benchmark_format=json", `--benchmark_repetitions=${SAVE_DOCUMENT_REPETITIONS}`,
+      "--benchmark_enable_random_interleaving=true"],
     { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], maxBuffer: 1 << 24 });
-  const times = Object.fromEntries(JSON.parse(out).benchmarks.map((b) => [b.name.split("/")[0], b.real_time]));
-  const decode = times.BM_DecodeSaveDocumentArguments, copy = times.BM_PlainCopy;
-  console.log(`save_document: decoding a 40 MiB document's arguments ${decode.toFixed(0)} ms, plain copy of the` +
-    ` same bytes ${copy.toFixed(1)} ms -> ratio ${(decode / copy).toFixed(1)}`);
+  const medians = JSON.parse(out).benchmarks.filter((b) => b.aggregate_name === "median");
+  const figure = (name) => medians.find((b) => b.run_name.startsWith(name));
+  const decode = figure("BM_DecodeSaveDocumentArguments"), copy = figure("BM_PlainCopy");
+  console.log(`save_document: decoding a 40 MiB document's arguments ${decode.real_time.toFixed(0)} ms, plain copy of` +
+    ` the same bytes ${copy.real_time.toFixed(1)} ms -> ratio ${(decode.real_time / copy.real_time).toFixed(2)}` +
+    ` (CPU time ${(decode.cpu_time / copy.cpu_time).toFixed(2)}), median of ${SAVE_DOCUMENT_REPETITIONS}`);
 }
 if (wanted("update")) {
   // The shell's verification of a 100 MiB installer beside openssl's own digest of the same file.
