@@ -18,8 +18,11 @@ namespace {
 // members and checks for Symbol.iterator on them, and an inherited getter
 // would see the token. Errors reach the page as plain texts, not Error objects.
 //
-// Bodies always leave as an ArrayBuffer: a Blob- or FormData-backed body on a
-// custom scheme crashes WebKit's UI process when the native side reads it.
+// Bodies leave as an ArrayBuffer (bytes) or as the JSON text itself: a Blob- or
+// FormData-backed body on a custom scheme crashes WebKit's UI process when the
+// native side reads it. The text goes as it is because WebKit encodes it as
+// UTF-8 on its own way out; turning it into bytes here first would copy it
+// twice more and leave two buffers per call for the collector.
 constexpr std::string_view kScriptTemplate = R"JS((() => {
   "use strict";
   const token = @TOKEN@;
@@ -58,8 +61,6 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
   const blobArrayBuffer = BlobClass ? BlobClass.prototype.arrayBuffer : undefined;
   const responseStatus = getter(Response.prototype, "status");
   const responseText = Response.prototype.text;
-  const encoder = new TextEncoder();
-  const encode = TextEncoder.prototype.encode;
 
   const works = (method, self) => {
     try {
@@ -121,8 +122,7 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
       }
       const prototype = getPrototypeOf(payload);
       if (prototype === objectPrototype || prototype === null) {
-        const text = stringify(payload);
-        return { type: jsonType, body: copyOfView(apply(encode, encoder, [text])) };
+        return { type: jsonType, body: toText(stringify(payload)) };
       }
     }
     throw "The payload of a command must be a plain object or bytes";

@@ -44,7 +44,8 @@ globalThis.fetch = async (url, init) => {
     optionsPrototype: real.getPrototypeOf(init) === null ? "none" : "inherited",
     headersPrototype: real.getPrototypeOf(init.headers) === null ? "none" : "inherited",
     bodyType: real.apply(real.toString, init.body, []),
-    body: real.from(new real.Uint8Array(init.body)),
+    body: real.from(typeof init.body === "string" ? real.apply(real.encode, real.encoder, [init.body])
+                                                  : new real.Uint8Array(init.body)),
   });
   if (reply.networkError) throw new TypeError(reply.networkError);
   return new real.Response(real.apply(real.encode, real.encoder, [reply.body]), { status: reply.status });
@@ -79,7 +80,9 @@ json bytes_json(std::string_view text) {
   return bytes;
 }
 
+// JSON arguments leave as their text, bytes as an ArrayBuffer of their own.
 json request_of(std::string name, std::string content_type, json body, json extra_headers = json::object()) {
+  const bool text = content_type == "application/json";
   json headers = std::move(extra_headers);
   headers["content-type"] = std::move(content_type);
   headers["x-calvora-bridge"] = kToken;
@@ -90,7 +93,7 @@ json request_of(std::string name, std::string content_type, json body, json extr
               {"headers", headers},
               {"optionsPrototype", "none"},
               {"headersPrototype", "none"},
-              {"bodyType", "[object ArrayBuffer]"},
+              {"bodyType", text ? "[object String]" : "[object ArrayBuffer]"},
               {"body", std::move(body)}};
 }
 
