@@ -38,14 +38,23 @@ if (!opts["skip-typecheck"]) {
 }
 
 // Untranslated catalogue entries are empty texts that resolve to the English
-// key anyway: leave them out of the bundle.
+// key anyway: leave them out of the bundle. Each table is parsed from its JSON
+// text on its first read (page/i18n/lazy_table.ts), and the text sits in a
+// function that runs only then: the page's start only skims the tables of the
+// languages it does not show, instead of parsing and compiling some thirty
+// object literals of a thousand texts each, and keeps none of them in memory.
+const lazy_table_module = join(root, "page/i18n/lazy_table.ts");
 const compact_catalogue = {
   name: "compact-catalogue",
   setup(build) {
     build.onLoad({ filter: /[\\/]page[\\/]i18n[\\/]catalog[\\/][a-z]+\.json$/ }, (args) => {
       const table = JSON.parse(readFileSync(args.path, "utf8"));
       const kept = Object.fromEntries(Object.entries(table).filter(([, text]) => text !== ""));
-      return { contents: JSON.stringify(kept), loader: "json" };
+      return {
+        contents: `import { lazy_table } from ${JSON.stringify(lazy_table_module)};\n` +
+          `export default lazy_table(() => JSON.parse(${JSON.stringify(JSON.stringify(kept))}));`,
+        loader: "js",
+      };
     });
   },
 };

@@ -69,12 +69,13 @@ export const is_text_of = (code: string, text: string): boolean => table_of(code
 
 export const is_english_key = (text: string): boolean => table_of("en").translations.has(text);
 
-// Built once: later keys overwrite earlier ones, so of two keys sharing a French text
-// the later in catalogue order wins.
-const REVERSE_FRENCH: ReadonlyMap<string, string> = new Map(
-  Object.entries(TABLES.fr ?? {})
-    .filter(([, french]) => french !== "")
-    .map(([english, french]) => [french, english]),
-);
+// Built on first use, then kept: later keys overwrite earlier ones, so of two keys sharing
+// a French text the later in catalogue order wins.
+let reverse_french: ReadonlyMap<string, string> | null = null;
 
-export const english_key_of_french = (text: string): string | undefined => REVERSE_FRENCH.get(text);
+export const english_key_of_french = (text: string): string | undefined =>
+  (reverse_french ??= new Map(
+    Object.entries(TABLES.fr ?? {})
+      .filter(([, french]) => french !== "")
+      .map(([english, french]) => [french, english]),
+  )).get(text);
