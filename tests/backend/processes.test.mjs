@@ -8,7 +8,8 @@ import { startSalesServer, makeReseller, prepareActivation, activate, call } fro
 
 const SAME_ID_REQUESTS = 50;
 const DIFFERENT_SALES = 16;
-const ENV = { CALVORA_PROOF_DAILY_LIMIT: '1000', CALVORA_QUOTE_LIMIT: '0' };
+// No volume rate, so that amounts quoted before the activations stay due.
+const ENV = { CALVORA_PROOF_DAILY_LIMIT: '1000', CALVORA_QUOTE_LIMIT: '0', CALVORA_VOLUME_THRESHOLD: '1000000' };
 
 describe('two server processes on one database', () => {
   let a;
@@ -20,7 +21,7 @@ describe('two server processes on one database', () => {
       dataDir: a.dataDir,
       env: { CALVORA_TEST_HOOKS: '1', CALVORA_AUTH_CONFIRM_EMAIL: 'false', ...ENV },
     });
-    reseller = await makeReseller(a);
+    reseller = await makeReseller(a, { creditLimit: 1e12 });
   });
   after(async () => {
     await b?.stop({ keepData: true });
