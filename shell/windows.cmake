@@ -21,7 +21,7 @@ add_library(calvora_shell_core STATIC ${SHELL_CORE_SOURCES})
 target_include_directories(calvora_shell_core PUBLIC "${CMAKE_SOURCE_DIR}" "${CALVORA_GENERATED_DIR}")
 target_link_libraries(calvora_shell_core PUBLIC calvora_shell_system calvora_page_policy calvora_host_headers ZLIB::ZLIB)
 if(CALVORA_WINDOWS_FULL)
-  target_link_libraries(calvora_shell_core PUBLIC OpenSSL::Crypto ${CALVORA_WIN_BROTLIDEC} ${CALVORA_WIN_BROTLICOMMON})
+  target_link_libraries(calvora_shell_core PUBLIC OpenSSL::Crypto calvora_win_brotli)
 endif()
 
 # Processes, the executable's path, the temporary folder, the browser

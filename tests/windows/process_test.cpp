@@ -98,7 +98,8 @@ TEST(ProcessTest, WorksInTheGivenFolderWithTheNullDeviceForItsStreams) {
   EXPECT_EQ(read_file(folder.path() / L"streams.txt"), "111");
 
   const Process ready = start_helper({L"ready"}, folder.path());
-  for (int poll = 0; poll < 200 && !std::filesystem::exists(folder.path() / L"ready"); ++poll) Sleep(50);
+  // The file exists a moment before its text is in it.
+  for (int poll = 0; poll < 200 && read_file(folder.path() / L"ready") != "ready"; ++poll) Sleep(50);
   EXPECT_EQ(read_file(folder.path() / L"ready"), "ready");
   ready.terminate(1);
 }

@@ -18,6 +18,7 @@
 #include "shell/platform/windows/wide_text.h"
 #include "shell/update/helper_scripts.h"
 #include "shell/update/update_handoff.h"
+#include "tests/windows/update_test_system.h"
 #include "tests/windows/windows_fixtures.h"
 
 namespace calvora::platform::windows {
@@ -25,34 +26,11 @@ namespace {
 
 using calvora::testing::helper_program;
 using calvora::testing::read_file;
+using calvora::testing::TestSystem;
 using calvora::testing::WindowsTemporaryFolder;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t kNanoseconds = 1'765'000'000'123'456'789ull;
-
-// The real system, with the application folder and the temporary folder
-// placed in a scratch folder, and the helper replaced by the test program.
-class TestSystem final : public WindowsUpdateSystem {
- public:
-  TestSystem(const std::filesystem::path& scratch, std::vector<std::wstring> mode)
-      : WindowsUpdateSystem(HelperProgram{helper_program(), std::move(mode)}),
-        application_(scratch / L"Program Files" / L"Calvora Reseller \u00e9t\u00e9" / L"calvora-reseller.exe"),
-        temporary_(scratch / L"Temp \u00e5") {
-    std::filesystem::create_directories(application_.parent_path());
-    std::filesystem::create_directories(temporary_);
-  }
-  Result<std::filesystem::path> executable_path() override { return application_; }
-  Result<std::filesystem::path> temporary_folder() override { return temporary_; }
-
-  std::filesystem::path update_folder() {
-    return temporary_ / to_wide(update::update_folder_name(process_id(), kNanoseconds));
-  }
-  const std::filesystem::path& application() const { return application_; }
-
- private:
-  std::filesystem::path application_;
-  std::filesystem::path temporary_;
-};
 
 Result<void> hand_off(TestSystem& system, std::chrono::milliseconds deadline = update::kReadinessDeadline) {
   const std::vector<std::uint8_t> installer = {'M', 'Z', 0x00, 0xFF, 0x90, '\r', '\n'};
@@ -74,7 +52,7 @@ TEST_F(UpdateHandoffWindowsTest, WritesTheFilesAndStartsTheHelperWithTheExactArg
   const auto result = hand_off(system);
 
   // The argument helper ends at once with code 0, before any "ready".
-  const auto folder = system.update_folder();
+  const auto folder = system.update_folder(kNanoseconds);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "The update helper stopped (exit code: 0). See " + utf8(folder));
 
@@ -97,9 +75,9 @@ TEST_F(UpdateHandoffWindowsTest, AHelperThatWritesReadyIsLetGoAndKeepsRunning) {
   const auto result = hand_off(system);
   ASSERT_TRUE(result) << result.error();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-  EXPECT_EQ(read_file(system.update_folder() / L"ready"), "ready");
+  EXPECT_EQ(read_file(system.update_folder(kNanoseconds) / L"ready"), "ready");
   // The helper waits on after the hand-off; the folder is left in place.
-  EXPECT_TRUE(std::filesystem::is_regular_file(system.update_folder() / L"install.ps1"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(system.update_folder(kNanoseconds) / L"install.ps1"));
 }
 
 TEST_F(UpdateHandoffWindowsTest, AHelperThatEndsEarlyGivesItsExitStatus) {
@@ -113,7 +91,7 @@ TEST_F(UpdateHandoffWindowsTest, AHelperThatEndsEarlyGivesItsExitStatus) {
     TestSystem system(scratch.path(), {L"exit", c.code});
     const auto result = hand_off(system);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "The update helper stopped (" + c.status + "). See " + utf8(system.update_folder()));
+    EXPECT_EQ(result.error(), "The update helper stopped (" + c.status + "). See " + utf8(system.update_folder(kNanoseconds)));
   }
 }
 
@@ -121,12 +99,12 @@ TEST_F(UpdateHandoffWindowsTest, AHelperThatHangsIsEndedAtTheDeadline) {
   TestSystem system(scratch_.path(), {L"hang"});
   const auto result = hand_off(system, 1500ms);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "The update helper is not responding. See " + utf8(system.update_folder()));
+  EXPECT_EQ(result.error(), "The update helper is not responding. See " + utf8(system.update_folder(kNanoseconds)));
 }
 
 TEST_F(UpdateHandoffWindowsTest, AnExistingUpdateFolderOrAMissingProgramStopsTheHandOff) {
   TestSystem system(scratch_.path(), {L"ready"});
-  std::filesystem::create_directory(system.update_folder());
+  std::filesystem::create_directory(system.update_folder(kNanoseconds));
   const auto existing = hand_off(system);
   ASSERT_FALSE(existing);
   EXPECT_TRUE(existing.error().starts_with("Update preparation failed: ")) << existing.error();

@@ -6,9 +6,11 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "shell/foundation/identity.h"
 #include "shell/platform/windows/file_save_dialog.h"
@@ -44,9 +46,16 @@ Result<std::filesystem::path> user_data_folder() {
   return folder;
 }
 
+// A message box; where none can be shown (no desktop, as for a service or
+// wine without a display) the box fails at once and the text goes to the
+// standard error stream instead.
 void show_error(std::wstring_view text) {
   const std::wstring title = to_wide(identity::kProductName);
-  MessageBoxW(nullptr, std::wstring(text).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+  if (MessageBoxW(nullptr, std::wstring(text).c_str(), title.c_str(), MB_OK | MB_ICONERROR) > 0) return;
+  std::string utf8 = to_utf8(text);
+  std::erase(utf8, '\r');  // the stream is in text mode: it writes its own
+  std::fprintf(stderr, "%s\n", utf8.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
