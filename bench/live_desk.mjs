@@ -9,6 +9,7 @@ import { createClient } from "@supabase/supabase-js";
 import ws from "ws";
 import { start_world } from "../tests/e2e/live/lib/world.mjs";
 import { PUBLISHABLE_KEY } from "../tests/e2e/onboarding/lib/backend.mjs";
+import { print_cpu_profile, start_cpu_profile } from "./cpu_profile.mjs";
 import { median, sleep } from "./lib.mjs";
 
 const NOTICE_ROUNDS = Number(process.env.BENCH_NOTICE_ROUNDS ?? 21);
@@ -17,6 +18,7 @@ const PARTNERS = Number(process.env.BENCH_PARTNERS ?? 10_000);
 const DESK_RUNS = Number(process.env.BENCH_DESK_RUNS ?? 7);
 const NOTICE_GOAL_MS = 20;
 const DRAW_GOAL_MS = 300;
+const PROFILE_DESK = process.env.BENCH_DESK_PROFILE === "1";
 
 function seed_partners(world, count) {
   const company = {
@@ -83,6 +85,37 @@ async function bench_notice(world) {
   await session.context.close();
 }
 
+async function desk_run(page, listed) {
+  await page.click('.nav [data-nav="dashboard"]');
+  await page.evaluate(() => {
+    window.__desk = { first: 0, longest: 0 };
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.__desk.longest = Math.max(window.__desk.longest, entry.duration);
+    }).observe({ type: "longtask" });
+    const watch = () => {
+      if (document.querySelector("#content .partners-table tbody tr")) window.__desk.first = performance.now();
+      else requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+  });
+  await page.click('.nav [data-nav="partners"]');
+  await page.waitForFunction(() => window.__desk.first > 0, null, { timeout: 60_000 });
+  // Every row is reachable: scroll to the end of the list until the last one is drawn.
+  return page.evaluate(async (total) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const body = document.querySelector("#content .partners-table tbody");
+    const started = performance.now();
+    while (body.children.length < total) {
+      body.lastElementChild.scrollIntoView({ block: "end" });
+      await frame();
+      await frame();
+    }
+    const reply = performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith("/partners")).at(-1);
+    return { reply_end: reply.responseEnd, first: window.__desk.first, last: performance.now(), scrolled: performance.now() - started,
+      longest: window.__desk.longest, rows: body.children.length };
+  }, listed);
+}
+
 async function bench_desk(world) {
   seed_partners(world, PARTNERS);
   const admin = await world.admin();
@@ -91,35 +124,16 @@ async function bench_desk(world) {
   const { page } = desk;
   const chunked = [];
   for (let run = 0; run < DESK_RUNS; run++) {
-    await page.click('.nav [data-nav="dashboard"]');
-    await page.evaluate(() => {
-      window.__desk = { first: 0, longest: 0 };
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.__desk.longest = Math.max(window.__desk.longest, entry.duration);
-      }).observe({ type: "longtask" });
-      const watch = () => {
-        if (document.querySelector("#content .partners-table tbody tr")) window.__desk.first = performance.now();
-        else requestAnimationFrame(watch);
-      };
-      requestAnimationFrame(watch);
-    });
-    await page.click('.nav [data-nav="partners"]');
-    await page.waitForFunction(() => window.__desk.first > 0, null, { timeout: 60_000 });
-    // Every row is reachable: scroll to the end of the list until the last one is drawn.
-    const figures = await page.evaluate(async (total) => {
-      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-      const body = document.querySelector("#content .partners-table tbody");
-      const started = performance.now();
-      while (body.children.length < total) {
-        body.lastElementChild.scrollIntoView({ block: "end" });
-        await frame();
-        await frame();
-      }
-      const reply = performance.getEntriesByType("resource").filter((entry) => entry.name.endsWith("/partners")).at(-1);
-      return { reply_end: reply.responseEnd, first: window.__desk.first, scrolled: performance.now() - started,
-        longest: window.__desk.longest, rows: body.children.length };
-    }, listed);
+    const figures = await desk_run(page, listed);
+    console.log(`  resellers screen run ${run + 1}: first rows ${(figures.first - figures.reply_end).toFixed(0)} ms after the reply,` +
+      ` longest task ${figures.longest.toFixed(0)} ms`);
     chunked.push(figures);
+  }
+  if (PROFILE_DESK) {
+    // One more run, profiled from the press on "Resellers" to the last row drawn.
+    const stop = await start_cpu_profile(page);
+    const figures = await desk_run(page, listed);
+    print_cpu_profile(`resellers screen profile (first rows ${(figures.first - figures.reply_end).toFixed(0)} ms after the reply)`, await stop());
   }
   // The baseline: the same rows, already written, set with one innerHTML and laid out.
   const single = await page.evaluate(() => {
@@ -138,9 +152,10 @@ async function bench_desk(world) {
   });
   const first = median(chunked.map((run) => run.first - run.reply_end));
   const scrolled = median(chunked.map((run) => run.scrolled));
+  const last = median(chunked.map((run) => run.last - run.reply_end));
   const longest = median(chunked.map((run) => run.longest));
   console.log(`resellers screen, ${chunked[0].rows} rows: first rows drawn ${first.toFixed(0)} ms after the reply (goal ≤ ${DRAW_GOAL_MS} ms);` +
-    ` scrolled to the last row in ${scrolled.toFixed(0)} ms with the longest task ${longest.toFixed(0)} ms;` +
+    ` scrolled to the last row in ${scrolled.toFixed(0)} ms (${last.toFixed(0)} ms after the reply) with the longest task ${longest.toFixed(0)} ms;` +
     ` one innerHTML of the same rows: one task of ${single.toFixed(0)} ms -> first rows ${(first / single).toFixed(2)} of it,` +
     ` longest task ${(longest / single).toFixed(2)} of it`);
   await desk.context.close();

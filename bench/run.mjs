@@ -37,7 +37,7 @@ if (wanted("update")) {
     ` openssl dgst -sha256 of the same file ${dgst.toFixed(0)} ms -> ratio ${(verify / dgst).toFixed(2)} (best of 5 each)`);
   process.env.CALVORA_RESELLER_BIN ??= join(build, "shell/calvora-reseller");
   const { bench_update_transfer } = await import("./update_transfer.mjs");
-  await bench_update_transfer();
+  await bench_update_transfer({ bare_post_bin: join(build, "bench/bare_webkit_post") });
 }
 if (wanted("platform")) {
   // HTTP round trips beside nginx, and sign-in beside libsodium's own Argon2id rate.

@@ -2,7 +2,9 @@
 // shellBridge.invoke("run_update_installer"), refused by the shell once it has it (its version
 // is not newer), so nothing is installed and the shell stays. Figures: the transfer rate, and
 // the UI process's peak resident memory during the call beside what the shell's memory may
-// grow by (the body plus one copy, on top of its steady memory).
+// grow by (the body plus one copy, on top of its steady memory). Beside it, the same transfer
+// into a bare WebKit window whose handler never reads the body: WebKit's own share of the peak.
+import { spawn } from "node:child_process";
 import { readFileSync, readlinkSync } from "node:fs";
 import { basename } from "node:path";
 import { descendantsInGroup } from "../tests/e2e/shell/lib/processes.mjs";
@@ -28,7 +30,37 @@ function shell_pid(driver) {
   throw new Error("no calvora-reseller process under the driver");
 }
 
-export async function bench_update_transfer() {
+// The bare window's steady memory and peak, from its own signals on standard error.
+function bare_transfer(bin, display) {
+  const child = spawn(bin, [String(BODY_MIB), String(ROUNDS)], {
+    env: { ...process.env, DISPLAY: display, GDK_BACKEND: "x11", WEBKIT_DISABLE_DMABUF_RENDERER: "1", NO_AT_BRIDGE: "1" },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  return new Promise((resolve, reject) => {
+    let steady_kib = NaN;
+    let pending = "";
+    const rates = [];
+    child.on("exit", (code) => reject(new Error(`bare_webkit_post ended early (${code})`)));
+    child.stderr.on("data", (data) => {
+      pending += data;
+      for (let end; (end = pending.indexOf("\n")) >= 0; pending = pending.slice(end + 1)) {
+        const line = pending.slice(0, end);
+        if (line === "steady") steady_kib = status_kib(child.pid, "VmRSS");
+        if (line.startsWith("posted ")) rates.push(BODY_MIB / (Number(line.slice(7)) / 1000));
+        if (line === "finished") {
+          const peak_kib = status_kib(child.pid, "VmHWM");
+          child.removeAllListeners("exit");
+          child.kill();
+          resolve({ steady_kib, peak_kib, rates });
+        }
+      }
+    });
+  });
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+export async function bench_update_transfer({ bare_post_bin }) {
   const display = await startDisplay(1380, 900);
   const shell = await startShell({ display: display.display, home: scratchFolder("bench-update") });
   try {
@@ -54,11 +86,17 @@ export async function bench_update_transfer() {
     const peak_kib = status_kib(pid, "VmHWM");
     const body_kib = BODY_MIB * 1024;
     const allowed_kib = steady_kib + 2 * body_kib;
-    rates.sort((a, b) => a - b);
-    console.log(`update transfer: ${BODY_MIB} MiB raw body page -> shell at ${rates[Math.floor(rates.length / 2)].toFixed(0)} MiB/s` +
+    const growth = (peak_kib - steady_kib) / body_kib;
+    console.log(`update transfer: ${BODY_MIB} MiB raw body page -> shell at ${median(rates).toFixed(0)} MiB/s` +
       ` (median of ${ROUNDS}); shell peak RSS ${(peak_kib / 1024).toFixed(0)} MiB beside steady ${(steady_kib / 1024).toFixed(0)} MiB` +
       ` + body + one copy = ${(allowed_kib / 1024).toFixed(0)} MiB -> ratio ${(peak_kib / allowed_kib).toFixed(2)}` +
-      ` (growth ${((peak_kib - steady_kib) / body_kib).toFixed(2)} x the body)`);
+      ` (growth ${growth.toFixed(2)} x the body)`);
+    await shell.close().catch(() => {});
+    const bare = await bare_transfer(bare_post_bin, display.display);
+    const bare_growth = (bare.peak_kib - bare.steady_kib) / body_kib;
+    console.log(`update transfer baseline: the same body posted to a bare WebKit window that never reads it at` +
+      ` ${median(bare.rates).toFixed(0)} MiB/s; its UI process grows by ${bare_growth.toFixed(2)} x the body (WebKit's own` +
+      ` receiving) -> the shell's growth is ${(growth / bare_growth).toFixed(2)} x WebKit's own`);
   } finally {
     await shell.close().catch(() => {});
     await display.stop();

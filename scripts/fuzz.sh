@@ -2,6 +2,7 @@
 # Builds the fuzzers (tests/fuzz, clang with libFuzzer, ASan and UBSan) into a build folder of
 # their own and runs each for a given number of seconds from seeds made of the tests' fixtures.
 #   scripts/fuzz.sh SECONDS [fuzzer ...]
+# CALVORA_FUZZ_RUNS=N stops each fuzzer after N executions (SECONDS stays the upper bound).
 # Exits 77 (skipped) without clang, 1 on any crash, leak or sanitizer report. Crashing inputs are
 # kept in $FUZZ_DIR/crashes; the corpora grow in $FUZZ_DIR/corpus across runs.
 set -euo pipefail
@@ -68,19 +69,37 @@ JS
       printf '%s' '1.2.3' >"$dir/a"; printf '%s' ' 10.0.18446744073709551616 ' >"$dir/b"
       printf '%s' "$(head -c 64 /dev/zero | base64 -w0)" >"$dir/c"; printf 'MZ\x90\x00' >"$dir/d" ;;
   esac
+  # The minimised inputs that long runs found and that reach what the fixtures do not.
+  [[ -d "$ROOT/tests/fuzz/seeds/$name" ]] && cp "$ROOT/tests/fuzz/seeds/$name"/* "$dir"/
   echo "$dir"
 }
 
+# Each input allocates a few kilobytes at most; the default 256 MB quarantine only makes every
+# execution touch fresh pages (a third of the time went to page faults). 16 MB still holds
+# thousands of inputs' worth of freed blocks for use-after-free reports.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=10}"
+# The JSON readers' cost grows with the input while nothing they do needs more than a few
+# kilobytes (the nesting limit is reached at 65 bytes); the registries' fixtures are larger,
+# and at their length a run is ten times slower.
+max_len() {
+  case "$1" in
+    fuzz_json_body | fuzz_registry_answers) echo 2048 ;;
+    *) echo 65536 ;;
+  esac
+}
+RUNS=()
+[[ -n "${CALVORA_FUZZ_RUNS:-}" ]] && RUNS=(-runs="$CALVORA_FUZZ_RUNS")
 failed=0
 mkdir -p "$FUZZ_DIR/crashes"
 for name in "${FUZZERS[@]}"; do
   corpus="$FUZZ_DIR/corpus/$name"
   mkdir -p "$corpus"
   log="$FUZZ_DIR/$name.log"
-  if "$FUZZ_DIR/$name" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/crashes/$name-" "$corpus" "$(seeds "$name")" >"$log" 2>&1; then
+  if "$FUZZ_DIR/$name" -max_total_time="$SECONDS_EACH" -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "${RUNS[@]}" -artifact_prefix="$FUZZ_DIR/crashes/$name-" "$corpus" "$(seeds "$name")" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    echo "$name: $runs executions, no fault"
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    echo "$name: $runs executions ($rate a second), no fault"
   else
     failed=1
     echo "$name: FAULT (see $log)"

@@ -17,7 +17,7 @@ const RESELLERS = 8;
 const SAMPLE_MS = 5000;
 const MEMORY_GOAL = 0.10;  // resident memory at the end within 10 % of the value after warm-up
 // Rate limits stay as shipped except the receipts a day, which a soak passes in minutes.
-const SOAK_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false', CALVORA_VOLUME_THRESHOLD: '1000000000' };
+const SOAK_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false', CALVORA_VOLUME_THRESHOLD: '1000000' };
 
 const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
@@ -50,7 +50,8 @@ try {
     ['upload', async (r) => { const reply = await uploadProof(server, r.token); count('upload', reply.status, JSON.stringify(reply.json)); }],
     ['activation', async (r) => {
       let body;
-      try { body = await prepareActivation(server, r); } catch (error) { count('activation', 500, error.message); return; }
+      // A rate-limit answer to its quote or receipt counts as one, like any other.
+      try { body = await prepareActivation(server, r); } catch (error) { count('activation', error.status ?? 500, error.message); return; }
       stats.requests += 2;  // its quote and receipt
       const reply = await activate(server, r.token, body);
       count('activation', reply.status, JSON.stringify(reply.json));
@@ -85,7 +86,10 @@ try {
   }, SAMPLE_MS);
   await Promise.all(Array.from({ length: CONNECTIONS }, (_, n) => worker(n)));
   clearInterval(sampler);
-  const end = rssKiB(server.child.pid);
+  // The end is the last sample under load: once the connections close, the allocator hands its
+  // arenas back and an idle process would pass for a shrinking one.
+  const idle = rssKiB(server.child.pid);
+  const end = curve.at(-1)?.[1] ?? idle;
   warm ??= curve[0]?.[1] ?? end;
 
   // Every acknowledged activation is there, active, once.
@@ -103,7 +107,7 @@ try {
   for (const sample of stats.errorSamples) console.log(`  error: ${sample}`);
   console.log(`soak: resident memory (s:KiB) ${curve.map(([s, k]) => `${s}:${k}`).join(' ')}`);
   console.log(`soak: resident memory after warm-up ${warm} KiB, at the end ${end} KiB -> ratio ${(end / warm).toFixed(3)} ` +
-    `(goal within ${MEMORY_GOAL * 100} %: ${Math.abs(growth) <= MEMORY_GOAL ? 'met' : 'NOT met'})`);
+    `(goal within ${MEMORY_GOAL * 100} %: ${Math.abs(growth) <= MEMORY_GOAL ? 'met' : 'NOT met'}), idle after the run ${idle} KiB`);
   console.log(`soak: ${acknowledged.length} acknowledged activations, ${missing.length} missing afterwards`);
   if (stats.errors > 0 || missing.length > 0 || Math.abs(growth) > MEMORY_GOAL) process.exitCode = 1;
 } finally {

@@ -1,8 +1,7 @@
 // The number of companies waiting for review, on the sidebar's Resellers entry.
-import { api_request } from "../core/api";
 import type { Partner } from "../core/records";
-import { ROUTES } from "../core/routes";
 import { state } from "../core/state";
+import { load_partner_list } from "./partner_list";
 import { admin_state } from "./state";
 
 export interface PartnersReply {
@@ -33,7 +32,7 @@ export function store_partners(reply: PartnersReply): void {
 export async function load_partner_count(): Promise<void> {
   if (state.member?.role !== "admin") return;
   try {
-    store_partners(await api_request<PartnersReply>(ROUTES.partners.path));
+    store_partners((await load_partner_list()).reply);
   } catch {
     // The badge keeps its value; the next load tries again.
   }

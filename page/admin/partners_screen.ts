@@ -1,19 +1,18 @@
 // The Resellers screen (screen "partners"): the companies the service returns, one row each,
-// with a Review button that opens the review dialog. The first screenful is drawn from the head
-// of the reply before the whole list is parsed; the rest is drawn a chunk at a time as it
-// scrolls near the view (every row stays reachable by scrolling); without an intersection
-// observer the chunks follow one another frame by frame.
+// with a Review button that opens the review dialog. The first screenful is drawn from the first
+// records of the reply as they arrive, before the rest is read; the rows further down are drawn
+// a chunk at a time as they scroll near the view (every row stays reachable by scrolling);
+// without an intersection observer the chunks follow one another frame by frame.
 import { keep_ltr, localize } from "../i18n/index";
 import { escape_html } from "../html/escape";
-import { api_request } from "../core/api";
 import { refresh_chrome } from "../core/chrome";
 import { page_header } from "../core/page_header";
 import { status_badge, tax_mode_label, type Partner } from "../core/records";
-import { ROUTES } from "../core/routes";
 import { state } from "../core/state";
 import { show_error } from "../core/toasts";
 import { store_partners, type PartnersReply } from "./partner_badge";
-import { leading_partners } from "./partner_list_head";
+import { load_partner_list } from "./partner_list";
+import type { PartnerListReader } from "./partner_list_reader";
 import { open_partner_review } from "./review_dialog";
 import { admin_state } from "./state";
 
@@ -118,6 +117,12 @@ export function draw_partner_rows(body: HTMLElement, partners: readonly Partner[
   });
 }
 
+/**
+ * The list being read, while its first rows are on screen already: a press on Review then waits
+ * for it, so that the dialog is built from the list just loaded and not from the one before.
+ */
+let list_read: Promise<unknown> | null = null;
+
 function bind_review_buttons(content: HTMLElement): void {
   const body = content.querySelector<HTMLElement>(".partners-table tbody");
   if (!body) return;
@@ -125,7 +130,9 @@ function bind_review_buttons(content: HTMLElement): void {
   body.onclick = (event) => {
     const button = (event.target as Element | null)?.closest<HTMLElement>("[data-review]");
     const id = button?.dataset["review"];
-    if (id !== undefined) open_partner_review(id);
+    if (id === undefined) return;
+    if (list_read) void list_read.then(() => open_partner_review(id), () => {});
+    else open_partner_review(id);
   };
 }
 
@@ -147,25 +154,31 @@ export async function show_partners(content: HTMLElement | null = document.getEl
   }
   let body: HTMLElement | null = null;
   let drawn = 0;
+  // The first screenful as soon as its records are in; the rest of the list is read after.
+  const draw_head = async (reader: PartnerListReader): Promise<void> => {
+    if (drawn > 0 || reader.partners.length < FIRST_CHUNK_ROWS || !reader.streaming || state.current_screen !== "partners") return;
+    body = draw_table(content);
+    if (!body) return;
+    body.innerHTML = rows_html(reader.partners, 0, FIRST_CHUNK_ROWS);
+    drawn = FIRST_CHUNK_ROWS;
+    await painted();
+  };
+  const loading = load_partner_list(draw_head);
+  list_read = loading;
   try {
-    const text = await api_request(ROUTES.partners.path, { text: true });
-    const head = state.current_screen === "partners" ? leading_partners(text, FIRST_CHUNK_ROWS) : null;
-    if (head) {
-      // The first screenful at once; parsing thousands of companies takes longer than drawing them.
-      body = draw_table(content);
-      if (body) body.innerHTML = rows_html(head, 0, head.length);
-      drawn = head.length;
-      // A longer list is parsed once these rows are on screen; a short one is all here already.
-      if (head.length === FIRST_CHUNK_ROWS) await painted();
-    }
-    store_partners(JSON.parse(text) as PartnersReply);
+    const { reply, streamed } = await loading;
+    if (!streamed) drawn = 0;
+    store_partners(reply);
   } catch (error) {
     if (state.current_screen === "partners") show_error("#content", error);
     return;
+  } finally {
+    if (list_read === loading) list_read = null;
   }
   if (state.current_screen !== "partners") return;
-  // Drawn again when something else took the screen meanwhile, or the head read otherwise.
-  if (!body?.isConnected || body.children.length !== drawn) {
+  // Drawn again when something else took the screen meanwhile, or the reply was read whole.
+  const table_body = body as HTMLElement | null;
+  if (drawn === 0 || !table_body?.isConnected || table_body.children.length !== drawn) {
     body = draw_table(content);
     drawn = 0;
   }

@@ -16,8 +16,11 @@ export interface ApiOptions {
   body?: unknown;
   /** Return the reply's bytes instead of parsing JSON. */
   binary?: boolean;
-  /** Return the reply's text instead of parsing it (the caller parses it, perhaps in parts). */
-  text?: boolean;
+  /**
+   * Hand the reply's text over piece by piece as it arrives instead of returning it; the next
+   * piece waits for the promise this returns.
+   */
+  on_text?: (piece: string) => void | Promise<void>;
   /** Send without the session: the call neither reads nor changes the stored session. */
   publicCall?: boolean;
 }
@@ -69,8 +72,30 @@ async function failure_of(response: Response): Promise<ApiError> {
   return new ApiError(`${localize("Serveur indisponible", "Server unavailable")} (${response.status})`, response.status);
 }
 
+async function read_text(response: Response, on_text: (piece: string) => void | Promise<void>): Promise<void> {
+  const reader = response.body?.getReader();
+  if (!reader) {
+    await on_text(await response.text());
+    return;
+  }
+  const decoder = new TextDecoder();
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      // A character split between two chunks is held back by the decoder until its end arrives.
+      const piece = done ? decoder.decode() : decoder.decode(value, { stream: true });
+      if (piece !== "") await on_text(piece);
+      if (done) return;
+    }
+  } catch (error) {
+    // The rest of the reply is not wanted once a piece was refused.
+    void reader.cancel().catch(() => {});
+    throw error;
+  }
+}
+
 export function api_request(path: string, options: ApiOptions & { binary: true }): Promise<Uint8Array>;
-export function api_request(path: string, options: ApiOptions & { text: true }): Promise<string>;
+export function api_request(path: string, options: ApiOptions & { on_text: NonNullable<ApiOptions["on_text"]> }): Promise<void>;
 export function api_request<T = unknown>(path: string, options?: ApiOptions): Promise<T>;
 export async function api_request(path: string, options: ApiOptions = {}): Promise<unknown> {
   const headers: Record<string, string> = { [HEADER_API_KEY]: PUBLISHABLE_KEY };
@@ -89,7 +114,7 @@ export async function api_request(path: string, options: ApiOptions = {}): Promi
     });
     if (!response.ok) throw await failure_of(response);
     if (options.binary) return new Uint8Array(await response.arrayBuffer());
-    if (options.text) return await response.text();
+    if (options.on_text) return await read_text(response, options.on_text);
     return await response.json();
   } finally {
     clearTimeout(timer);

@@ -1,6 +1,7 @@
 #include "shell/app/command_registry.h"
 
 #include <memory>
+#include <utility>
 
 #include "build_settings.h"
 #include "shell/commands/open_external.h"
@@ -31,7 +32,7 @@ bridge::CommandTable build_command_table(const CommandServices& services, std::s
       [&system = services.update](std::vector<std::uint8_t> bytes) { return update::hand_off_update(bytes, system); },
       services.exit);
   table.add("run_update_installer", RunsOn::worker,
-            [installer](const CommandCall& call) { return installer->run(call); });
+            [installer](CommandCall& call) { return installer->run(std::move(call)); });
   return table;
 }
 

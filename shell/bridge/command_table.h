@@ -22,8 +22,9 @@ struct CommandCall {
   std::map<std::string, std::string> headers;  // the call's text headers, names lower-cased
 };
 
-// A command returns its JSON result (null for none) or a failure text.
-using CommandHandler = std::function<Result<nlohmann::json>(const CommandCall&)>;
+// A command returns its JSON result (null for none) or a failure text. The
+// call is the command's to keep: it may move the body out.
+using CommandHandler = std::function<Result<nlohmann::json>(CommandCall&)>;
 
 struct Command {
   std::string name;

@@ -35,13 +35,13 @@ UpdateInstaller::UpdateInstaller(update::VerificationSettings settings, UpdateHa
                                  platform::ExitRequest& exit, std::chrono::milliseconds exit_delay)
     : settings_(settings), handoff_(std::move(handoff)), exit_(exit), exit_delay_(exit_delay) {}
 
-Result<nlohmann::json> UpdateInstaller::run(const bridge::CommandCall& call) {
+Result<nlohmann::json> UpdateInstaller::run(bridge::CommandCall call) {
   if (!call.raw_body) return fail(std::string(update::kBinaryTransferRequired));
   const update::UpdateOffer offer{call.body, header_of(call, kVersionHeader), header_of(call, kSignatureHeader)};
   if (auto verified = update::verify_update(offer, settings_); !verified) return fail(verified.error());
 
   if (update_in_progress_.exchange(true)) return fail(std::string(kUpdateInProgress));
-  if (auto handed = run_blocking(handoff_, call.body); !handed) {
+  if (auto handed = run_blocking(handoff_, std::move(call.body)); !handed) {
     update_in_progress_.store(false);
     return fail(handed.error());
   }

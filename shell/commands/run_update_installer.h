@@ -27,7 +27,7 @@ inline constexpr std::string_view kUpdateInProgress = "An update is already in p
 inline constexpr std::string_view kHandoffTaskFailed = "The update hand-off failed: ";
 inline constexpr std::chrono::milliseconds kExitDelay{500};
 
-// Gets its own copy of the installer; nothing on success, else the text.
+// Gets the installer's bytes; nothing on success, else the text.
 using UpdateHandoff = std::function<Result<void>(std::vector<std::uint8_t> installer)>;
 
 class UpdateInstaller {
@@ -36,7 +36,8 @@ class UpdateInstaller {
   UpdateInstaller(update::VerificationSettings settings, UpdateHandoff handoff, platform::ExitRequest& exit,
                   std::chrono::milliseconds exit_delay = kExitDelay);
 
-  Result<nlohmann::json> run(const bridge::CommandCall& call);
+  // The installer moves on to the hand-off: the call's body is not copied.
+  Result<nlohmann::json> run(bridge::CommandCall call);
 
   bool update_in_progress() const { return update_in_progress_.load(); }
 

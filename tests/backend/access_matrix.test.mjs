@@ -1,4 +1,4 @@
-// Who may call what on the functions, Auth and the live channels, tested whole:
+// Who may call what on the functions, Auth, storage and the live channels, tested whole:
 // every route and every realtime binding the backend declares, against every
 // kind of caller, as backend/reseller/ACCESS.md says. A route or binding
 // without a row there fails; a new one adds its row there and, when it needs a
@@ -72,8 +72,20 @@ const ROUTES = {
     'POST /recover': { body: (f, caller) => ({ email: `matrix.recover.${caller}@example.com` }) },
     'POST /resend': { body: (f, caller) => ({ type: 'signup', email: `matrix.resend.${caller}@example.com` }) },
   },
+  // A bucket that does not exist: past the access check, nothing is signed, stored or served.
+  storage: Object.fromEntries([
+    ['GET /object/public/:bucket/*', '/object/public/matrix-none/a.pdf'],
+    ['GET /object/sign/:bucket/*', '/object/sign/matrix-none/a.pdf?token=x'],
+    ['POST /object/sign/:bucket', '/object/sign/matrix-none', { expiresIn: 60, paths: ['a.pdf'] }],
+    ['POST /object/sign/:bucket/*', '/object/sign/matrix-none/a.pdf', { expiresIn: 60 }],
+    ['POST /object/:bucket/*', '/object/matrix-none/a.pdf', { matrix: true }],
+    ['PUT /object/:bucket/*', '/object/matrix-none/a.pdf', { matrix: true }],
+    ['GET /object/authenticated/:bucket/*', '/object/authenticated/matrix-none/a.pdf'],
+  ].map(([name, path, body]) => [name, { path, body: body && (() => body), yes: BODY(404, 'Bucket not found') }])),
 };
-const SECTION_PATH = { 'calvora-reseller': SERVICE, 'password-reset': RESET, auth: '/auth/v1' };
+const SECTION_PATH = { 'calvora-reseller': SERVICE, 'password-reset': RESET, auth: '/auth/v1', storage: '/storage/v1' };
+// Where an answer carries its text: the functions in `error`, Auth and storage in `message`.
+const messageOf = (fn, body) => (fn === 'storage' ? body?.message : body?.error ?? body?.message);
 
 const tables = accessTables();
 const REFUSALS = refusals(tables);
@@ -113,6 +125,7 @@ async function fixture(server) {
     active,
     suspended,
     admin,
+    secret_key: { apikey: server.serviceKey, token: server.serviceKey },
   };
   return { target: target.id, callers, users: { pending, active, suspended, no_member: noMember } };
 }
@@ -188,7 +201,7 @@ describe('access matrix', () => {
           const label = `${fn} ${name} as ${caller}: ${got.status} ${JSON.stringify(got.body).slice(0, 200)}`;
           if (want.ok) {
             if (got.status < 200 || got.status >= 300) failures.push(label);
-          } else if (got.status !== want.status || (want.error && (got.body?.error ?? got.body?.message) !== want.error)) {
+          } else if (got.status !== want.status || (want.error && messageOf(fn, got.body) !== want.error)) {
             failures.push(`${label} (want ${want.status} ${want.error ?? ''})`);
           }
         }

@@ -1,5 +1,5 @@
 // backend/reseller/ACCESS.md as data, and what the backend's sources declare:
-// the function and Auth routes (`service.route(...)`, `router_.add(...)`) and the realtime row rules
+// the function, Auth and storage routes (`service.route(...)`, `router_.add(...)`) and the realtime row rules
 // (`policy.owners_receive(...)`, `policy.administrators_receive(...)`), so that
 // the access matrix covers every one of them and a new one without a row fails.
 import { readFileSync, readdirSync } from 'node:fs';
@@ -13,9 +13,8 @@ export const ACCESS_FILE = join(BACKEND, 'reseller/ACCESS.md');
 // Which function a file's routes belong to, where it is not the reseller function.
 const FUNCTION_OF_FILE = { 'reseller/password_reset.cpp': 'password-reset' };
 const DEFAULT_FUNCTION = 'calvora-reseller';
-// The services' own routers (`router_.add(...)`) and the table that lists their routes. Storage
-// decides per bucket and object (tests/backend/storage.test.mjs), not per kind of caller.
-const ROUTER_OF_FILE = { 'auth/auth_service.cpp': 'auth' };
+// The services' own routers (`router_.add(...)`) and the table that lists their routes.
+const ROUTER_OF_FILE = { 'auth/auth_service.cpp': 'auth', 'storage/storage_service.cpp': 'storage' };
 
 function sourceFiles(dir, out = []) {
   for (const entry of readdirSync(dir, { withFileTypes: true })) {

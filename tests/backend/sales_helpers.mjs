@@ -89,9 +89,9 @@ export async function quote(server, token, { email, kind = 'new', plan = 'start'
 // Everything the page sends: a quote and a receipt first, then the request.
 export async function prepareActivation(server, reseller, { email = uniqueEmail('customer'), kind = 'new', plan = 'start' } = {}) {
   const q = await quote(server, reseller.token, { email, kind, plan });
-  if (q.status !== 200) throw new Error(`quote failed: ${JSON.stringify(q.json)}`);
+  if (q.status !== 200) throw Object.assign(new Error(`quote failed: ${JSON.stringify(q.json)}`), { status: q.status });
   const proof = await uploadProof(server, reseller.token);
-  if (proof.status !== 200) throw new Error(`proof failed: ${JSON.stringify(proof.json)}`);
+  if (proof.status !== 200) throw Object.assign(new Error(`proof failed: ${JSON.stringify(proof.json)}`), { status: proof.status });
   return {
     id: randomUUID(), first_name: 'Marie', last_name: 'Curie', email, kind, plan, proof_id: proof.json.proof.id,
     transfer_date: today(), transfer_cents: q.json.pricing.total_cents, attested: true, terms_version: '2025-01',

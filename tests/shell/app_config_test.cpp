@@ -76,6 +76,11 @@ TEST(SecureRandomTest, FillsLargeBuffersToTheLastByte) {
   }
 }
 
+// Runs a registered handler as the channel does, on a call of its own.
+Result<nlohmann::json> run_handler(const bridge::CommandHandler& handler, bridge::CommandCall call) {
+  return handler(call);
+}
+
 class CommandTableRegistrationTest : public ::testing::Test {
  protected:
   FakeSaveDialog dialog_;
@@ -94,7 +99,7 @@ TEST_F(CommandTableRegistrationTest, RegistersExactlyTheThreeCommandsOnTheirThre
 }
 
 TEST_F(CommandTableRegistrationTest, SaveDocumentReachesTheDialog) {
-  const auto result = table_.find("save_document")->handler(call_with(R"({"name":"a b.pdf","bytes":[1]})"));
+  const auto result = run_handler(table_.find("save_document")->handler, call_with(R"({"name":"a b.pdf","bytes":[1]})"));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value(), false);
   EXPECT_EQ(dialog_.suggested_names, std::vector<std::string>{"ab.pdf"});
@@ -103,15 +108,15 @@ TEST_F(CommandTableRegistrationTest, SaveDocumentReachesTheDialog) {
 TEST_F(CommandTableRegistrationTest, OpenExternalChecksAgainstTheBackendPrefix) {
   const std::string good = commands::allowed_link_prefix(kBackend) + "Calvora.exe?token=abc";
   const auto& handler = table_.find("open_external")->handler;
-  ASSERT_TRUE(handler(call_with(nlohmann::json{{"url", good}}.dump())).ok());
-  const auto other_backend = handler(
+  ASSERT_TRUE(run_handler(handler, call_with(nlohmann::json{{"url", good}}.dump())).ok());
+  const auto other_backend = run_handler(handler,
       call_with(nlohmann::json{{"url", commands::allowed_link_prefix("https://other.supabase.co") + "a.exe"}}.dump()));
   EXPECT_EQ(other_backend.error(), "Link not allowed");
   EXPECT_EQ(launcher_.opened, std::vector<std::string>{good});
 }
 
 TEST_F(CommandTableRegistrationTest, UpdateInstallerTakesOnlyRawBytes) {
-  const auto result = table_.find("run_update_installer")->handler(call_with(R"({"bytes":[77,90]})"));
+  const auto result = run_handler(table_.find("run_update_installer")->handler, call_with(R"({"bytes":[77,90]})"));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "A binary transfer is required.");
   EXPECT_EQ(exit_.requests.load(), 0);

@@ -237,6 +237,17 @@ TEST_F(RunUpdateInstallerTest, HandsOverTheBodyUnchanged) {
   EXPECT_TRUE(installer_.update_in_progress());
 }
 
+// An installer is large: the hand-off gets the call's own buffer, not a copy of it.
+TEST_F(RunUpdateInstallerTest, HandsOverTheCallsOwnBytesWithoutACopy) {
+  const auto body = tiny_installer("installer payload");
+  auto call = update_call(body, "1.0.11", release_key().signature_for(kContext, "1.0.11", body));
+  const std::uint8_t* const bytes = call.body.data();
+  ASSERT_TRUE(installer_.run(std::move(call)).ok());
+  ASSERT_EQ(handoff_.calls(), 1u);
+  EXPECT_EQ(handoff_.received[0].data(), bytes);
+  EXPECT_EQ(handoff_.received[0], body);
+}
+
 struct KeyCase {
   std::string name;
   std::string key;

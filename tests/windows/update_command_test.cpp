@@ -70,7 +70,7 @@ class UpdateCommandWindowsTest : public ::testing::Test {
     while (exit_.requests.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
     return exit_.requests.load() > 0;
   }
-  Result<nlohmann::json> run(const bridge::CommandCall& call) {
+  Result<nlohmann::json> run(bridge::CommandCall call) {
     return table_.find("run_update_installer")->handler(call);
   }
 

@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "shell/platform/linux/request_body.h"
 #include "shell/platform/linux/scheme_reply.h"
 
 namespace calvora::platform::linux_gtk {
 
 namespace {
 
-constexpr std::size_t kReadChunkBytes = 1u << 20;
 constexpr std::string_view kReplyTextType = "text/plain; charset=utf-8";
 
 bridge::ChannelReply refusal(int status, std::string text) {
@@ -49,27 +49,6 @@ bridge::ChannelRequestHead read_head(WebKitURISchemeRequest* request, std::strin
   return head;
 }
 
-// The body or the reply that refuses it.
-std::variant<std::vector<std::uint8_t>, bridge::ChannelReply> read_body(GInputStream* stream) {
-  std::vector<std::uint8_t> body;
-  if (stream == nullptr) return body;
-  for (;;) {
-    const std::size_t start = body.size();
-    body.resize(start + kReadChunkBytes);
-    gsize read = 0;
-    GError* error = nullptr;
-    const gboolean ok = g_input_stream_read_all(stream, body.data() + start, kReadChunkBytes, &read, nullptr, &error);
-    body.resize(start + read);
-    if (!ok) {
-      std::string text = std::string("The call could not be read: ") + (error != nullptr ? error->message : "");
-      g_clear_error(&error);
-      return refusal(400, std::move(text));
-    }
-    if (body.size() > kMaxCallBodyBytes) return refusal(413, "The call is too large");
-    if (read < kReadChunkBytes) return body;
-  }
-}
-
 void finish(WebKitURISchemeRequest* request, const bridge::ChannelReply& reply) {
   finish_with_body(request, reply.status, reply.content_type, {}, reply.body);
 }
@@ -77,23 +56,27 @@ void finish(WebKitURISchemeRequest* request, const bridge::ChannelReply& reply) 
 }  // namespace
 
 struct CommandCalls::Call {
+  CommandCalls* owner = nullptr;
   const bridge::CommandChannel* channel = nullptr;
   WebKitURISchemeRequest* request = nullptr;  // a reference of our own
-  GInputStream* body = nullptr;               // owned; null when the call has no body
+  GInputStream* sizing = nullptr;             // owned; counted for the body's length
+  GInputStream* body = nullptr;               // owned; then read; both null without a body
   bridge::ChannelRequestHead head;
   const bridge::Command* command = nullptr;
   bridge::ChannelReply reply;
 
   ~Call() {
+    g_clear_object(&sizing);
     g_clear_object(&body);
     g_clear_object(&request);
   }
 
   void run() {
-    auto body_or_refusal = read_body(body);
+    auto body_or_refusal = read_request_body(sizing, body, kMaxCallBodyBytes);
+    g_clear_object(&sizing);
     g_clear_object(&body);
-    if (auto* refused = std::get_if<bridge::ChannelReply>(&body_or_refusal)) {
-      reply = std::move(*refused);
+    if (auto* refused = std::get_if<BodyRefusal>(&body_or_refusal)) {
+      reply = refusal(refused->status, std::move(refused->text));
     } else {
       reply = channel->run(*command, head, std::move(std::get<std::vector<std::uint8_t>>(body_or_refusal)));
     }
@@ -105,6 +88,12 @@ namespace {
 gboolean finish_on_main(gpointer data) {
   std::unique_ptr<CommandCalls::Call> call(static_cast<CommandCalls::Call*>(data));
   finish(call->request, call->reply);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean start_on_idle(gpointer data) {
+  auto* call = static_cast<CommandCalls::Call*>(data);
+  call->owner->start_on_worker(std::unique_ptr<CommandCalls::Call>(call));
   return G_SOURCE_REMOVE;
 }
 
@@ -146,6 +135,7 @@ void CommandCalls::handle(WebKitURISchemeRequest* request, std::string path) {
   auto call = std::make_unique<Call>();
   call->channel = &channel_;
   call->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  call->sizing = webkit_uri_scheme_request_get_http_body(request);
   call->body = webkit_uri_scheme_request_get_http_body(request);
   call->head = std::move(head);
   call->command = std::get<const bridge::Command*>(decision);
@@ -155,12 +145,24 @@ void CommandCalls::handle(WebKitURISchemeRequest* request, std::string path) {
     finish(request, call->reply);
     return;
   }
+  // The worker starts once this handler has returned: WebKit lets go of the
+  // incoming message, a second copy of the body, only after that, and a
+  // large body would otherwise be held a third time while it is copied.
+  call->owner = this;
+  g_idle_add(start_on_idle, call.release());
+}
+
+void CommandCalls::start_on_worker(std::unique_ptr<Call> call) {
+  if (workers_ == nullptr) {
+    finish(call->request, refusal(503, "The shell is closing"));
+    return;
+  }
   GError* error = nullptr;
   Call* queued = call.release();
   if (!g_thread_pool_push(workers_, queued, &error)) {
     std::unique_ptr<Call> dropped(queued);
-    finish(request, refusal(503, std::string("The call could not be started: ") +
-                                     (error != nullptr ? error->message : "")));
+    finish(dropped->request, refusal(503, std::string("The call could not be started: ") +
+                                              (error != nullptr ? error->message : "")));
     g_clear_error(&error);
   }
 }

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "shell/bridge/command_channel.h"
@@ -32,11 +33,14 @@ class CommandCalls {
   // path: the request's URL path, still percent-encoded ("/__ipc/save_document").
   void handle(WebKitURISchemeRequest* request, std::string path);
 
-  // After the loop: waits for the calls that are running; queued calls are
-  // dropped (nobody is left to answer). Idempotent.
+  // After the loop: waits for the calls that are running; queued calls, and
+  // calls still waiting for the loop to start them, are dropped (nobody is
+  // left to answer). Idempotent.
   void shut_down();
 
   struct Call;
+  // On the main loop, after the scheme handler has returned.
+  void start_on_worker(std::unique_ptr<Call> call);
 
  private:
   const bridge::CommandChannel& channel_;

@@ -4,22 +4,18 @@
 // end and gives the installer to the installer runner (a recording program here). And the
 // failures, each of which leaves the shell running on the sign-in screen.
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, realpathSync, statSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
+import { chmodSync, existsSync, readdirSync, readFileSync, realpathSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, it } from "node:test";
 
-import { backend_for_journeys } from "../onboarding/lib/backend.mjs";
 import { freePort, start, stop, waitFor } from "../shell/lib/processes.mjs";
-import { createRecordingLauncher } from "../shell/lib/recording_launcher.mjs";
 import { scratchFolder, shellEnvironment, startShell } from "../shell/lib/shell.mjs";
 import { Session, driverReady } from "../shell/lib/webdriver.mjs";
 import { startDisplay } from "../shell/lib/xvfb.mjs";
-import { DEV_KEY, RELEASE_BIN, installer_bytes, new_key, publish, publish_manifest, sign_release } from "./lib/release.mjs";
+import { installer_bytes, new_key, publish, publish_manifest, sign_release } from "./lib/release.mjs";
+import { FAILED_TOAST, SHELL_BACKEND_PORT, SHELL_BIN, surroundings, update_preconditions } from "./lib/world.mjs";
 
-const SHELL_BIN = process.env.CALVORA_RESELLER_BIN;
-const BACKEND_PORT = 54321;  // the shell's built-in backend address (development default)
 const START_TIMEOUT_MS = 120_000;
 const JOURNEY_TIMEOUT_MS = 180_000;
 const SIGN_IN_TIMEOUT_MS = 60_000;
@@ -28,26 +24,8 @@ const HELPER_TIMEOUT_MS = 90_000;
 const STILL_RUNNING_MS = 1_500;
 const EXIT_DELAY_MS = 500;
 const INSTALLER_BYTES = 3 << 20;
-const FAILED_TOAST = "Update failed: you can continue with this version.";
 
-function port_free(port) {
-  return new Promise((resolve) => {
-    const probe = createServer();
-    probe.once("error", () => resolve(false));
-    probe.listen(port, "127.0.0.1", () => probe.close(() => resolve(true)));
-  });
-}
-
-async function preconditions() {
-  for (const [name, value] of [["CALVORA_RESELLER_BIN", SHELL_BIN], ["CALVORA_RELEASE_BIN", RELEASE_BIN],
-    ["CALVORA_UPDATE_DEV_KEY", DEV_KEY]]) {
-    if (!value || !existsSync(value)) return { skip: `${name} must name the built file (got ${value ?? "nothing"})` };
-  }
-  if (!(await port_free(BACKEND_PORT))) return { skip: `127.0.0.1:${BACKEND_PORT} is in use: the shell reaches its backend only there` };
-  return backend_for_journeys({ port: BACKEND_PORT });
-}
-
-const { backend, skip } = await preconditions();
+const { backend, skip } = await update_preconditions({ backend_port: SHELL_BACKEND_PORT });
 
 describe("self-update in the shell", { skip: skip ?? false }, () => {
   let screen;
@@ -62,15 +40,6 @@ describe("self-update in the shell", { skip: skip ?? false }, () => {
     await screen?.stop();
     await backend?.stop();
   });
-
-  // A shell start with its own temporary folder (where the update folder goes) and runner.
-  function surroundings(name) {
-    const home = scratchFolder(`update-${name}`);
-    const temporary = join(home, "tmp");
-    mkdirSync(temporary, { recursive: true });
-    const runner = createRecordingLauncher(home);
-    return { home, temporary, runner, extra: { TMPDIR: temporary, CALVORA_INSTALLER_RUNNER: runner.program } };
-  }
 
   it("installs a newer signed release: update screen, hand-off, exit 0, installer run", { timeout: JOURNEY_TIMEOUT_MS }, async () => {
     const bytes = installer_bytes(INSTALLER_BYTES, 1);

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { show_notifications } from "../../../page/admin/notifications_screen";
 import { CHUNK_ROWS, FIRST_CHUNK_ROWS, show_partners } from "../../../page/admin/partners_screen";
-import { leading_partners } from "../../../page/admin/partner_list_head";
+import { PartnerListReader } from "../../../page/admin/partner_list_reader";
 import { admin_state } from "../../../page/admin/state";
 import type { Partner } from "../../../page/core/records";
 import { state } from "../../../page/core/state";
@@ -115,20 +115,65 @@ describe("Resellers screen", () => {
   });
 });
 
-describe("the head of a long list", () => {
+describe("the list read as it arrives", () => {
   const reply = (partners: unknown[]): string => JSON.stringify({ partners });
-  const tricky = partner("p}1", "active", { profile: { legal_name: `A "quoted" },{ name \\ with ] brackets [` } });
+  const tricky = partner("p}1", "active", { profile: { legal_name: `A "quoted" },{ name \\ with ] brackets [ é€😀` } });
+  const ids = (records: readonly Partner[]): string[] => records.map((p) => p.user_id);
+  /** The text in pieces cut at every place, one place at a time, and one character at a time. */
+  function cuts(text: string): string[][] {
+    const ways = [[text], Array.from(text)];
+    for (let at = 1; at < text.length; at += 1) ways.push([text.slice(0, at), text.slice(at)]);
+    return ways;
+  }
+  function read(pieces: string[]): PartnerListReader {
+    const reader = new PartnerListReader();
+    for (const piece of pieces) reader.push(piece);
+    return reader;
+  }
+
   it.each([
-    ["the leading records of a longer list", reply([tricky, partner("p2", "pending"), partner("p3", "active")]), 2, ["p}1", "p2"]],
-    ["the whole of a shorter list", reply([tricky, partner("p2", "pending")]), 5, ["p}1", "p2"]],
-    ["an empty list", reply([]), 5, []],
-    ["a reply not written as the service writes it", ` ${reply([partner("p1", "active")])}`, 5, null],
-    ["a reply cut inside its first records", reply([tricky, partner("p2", "active")]).slice(0, 60), 1, null],
-    ["records that are not objects", '{"partners":[1,{"user_id":"p2"}]}', 2, null],
-  ])("reads %s", (_, text, count, ids) => {
-    const head = leading_partners(text, count);
-    expect(head === null ? null : head.map((p) => p.user_id)).toEqual(ids);
-    if (head && head.length > 0) expect(head[0]).toEqual(JSON.parse(text).partners[0]);
+    ["a list with records holding braces, quotes and escapes", reply([tricky, partner("p2", "pending"), partner("p3", "active")])],
+    ["an empty list", reply([])],
+    ["a list with white space between its records", '{"partners":[ {"user_id":"p1"} ,\n{"user_id":"p2"}\t] }\n'],
+  ])("reads %s record by record, wherever the pieces are cut", (_, text) => {
+    const whole = JSON.parse(text) as { partners: Partner[] };
+    for (const pieces of cuts(text)) {
+      const reader = read(pieces);
+      expect(reader.streaming).toBe(true);
+      expect(reader.partners).toEqual(whole.partners);
+      expect(reader.finish()).toEqual(whole);
+    }
+  });
+
+  it("has the leading records as soon as they are in, before the list's end", () => {
+    const text = reply([tricky, partner("p2", "pending"), partner("p3", "active")]);
+    const reader = read([text.slice(0, text.indexOf('{"user_id":"p3"') + 4)]);
+    expect(ids(reader.partners)).toEqual(["p}1", "p2"]);
+    expect(reader.partners[0]).toEqual(JSON.parse(text).partners[0]);
+  });
+
+  it.each([
+    ["a reply not written as the service writes it", ` ${reply([partner("p1", "active")])}`, ["p1"]],
+    ["records that are not objects", '{"partners":[{"user_id":"p0"},1,{"user_id":"p2"}]}', ["p0", null, "p2"]],
+    ["a list followed by other fields", '{"partners":[{"user_id":"p1"}],"partners":[]}', []],
+  ])("reads %s whole, as JSON.parse reads it", (_, text, expected) => {
+    for (const pieces of cuts(text)) {
+      const reader = read(pieces);
+      const finished = reader.finish();
+      expect(reader.streaming).toBe(false);
+      expect((finished.partners ?? []).map((p) => (typeof p === "object" ? p.user_id : null))).toEqual(expected);
+    }
+  });
+
+  it.each([
+    ["cut inside its first records", reply([tricky, partner("p2", "active")]).slice(0, 60)],
+    ["cut before its closing brace", reply([partner("p1", "active")]).slice(0, -1)],
+    ["broken inside a record", '{"partners":[{"user_id":"p1"},{"user_id":p2}]}'],
+    ["two records without a comma", '{"partners":[{"user_id":"p1"}{"user_id":"p2"}]}'],
+  ])("refuses a reply %s with JSON.parse's error", (_, text) => {
+    const error = (() => { try { JSON.parse(text); } catch (thrown) { return thrown; } return null; })();
+    expect(error).toBeInstanceOf(SyntaxError);
+    for (const pieces of cuts(text)) expect(() => read(pieces).finish()).toThrow((error as Error).message);
   });
 
   it("is drawn before the whole list is read and stored", async () => {
@@ -152,6 +197,44 @@ describe("the head of a long list", () => {
     expect(admin_state.partners).toHaveLength(many.length);
     expect(state.pending_partner_count).toBe(many.length - 1);
     expect(content.querySelector("tbody tr:first-child [data-review]")?.getAttribute("data-review")).toBe("p0");
+  });
+  it("draws the first rows from the first bytes, while the rest of the reply is on its way, then every row", async () => {
+    vi.stubGlobal("IntersectionObserver", undefined);
+    const many = Array.from({ length: FIRST_CHUNK_ROWS * 3 }, (_, index) => partner(`p${index}`, "pending"));
+    const text = JSON.stringify({ partners: many });
+    const cut = text.indexOf(`{"user_id":"p${FIRST_CHUNK_ROWS + 3}"`) + 10;
+    let rest: () => void = () => {};
+    const bytes = new TextEncoder().encode(text);
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        controller.enqueue(bytes.slice(0, cut));
+        rest = () => {
+          controller.enqueue(bytes.slice(cut));
+          controller.close();
+        };
+      },
+    });
+    fake_service({ "GET /partners": () => new Response(body, { status: 200 }) });
+    const content = document.createElement("div");
+    content.id = "content";
+    document.getElementById("app")!.replaceChildren(content);
+    // The list loaded before, with an older record of the first company.
+    const before = partner("p0", "pending", { updated_at: "2025-12-31T00:00:00Z" });
+    admin_state.partners = [before];
+    const shown = show_partners(content);
+    await vi.waitFor(() => expect(content.querySelectorAll("tbody tr")).toHaveLength(FIRST_CHUNK_ROWS));
+    expect(admin_state.partners).toEqual([before]);
+    // A press on Review meanwhile opens the dialog once the new list is in, with the new record.
+    review("p0");
+    expect(dialog().open).toBeFalsy();
+    rest();
+    await shown;
+    expect(admin_state.partners).toHaveLength(many.length);
+    await vi.waitFor(() => expect(dialog().open).toBe(true));
+    expect(admin_state.review_partner?.updated_at).toBe(many[0]!.updated_at);
+    await vi.waitFor(() => expect(content.querySelectorAll("tbody tr")).toHaveLength(many.length), { timeout: 10_000 });
+    expect(Array.from(content.querySelectorAll("[data-review]"), (button) => button.getAttribute("data-review")))
+      .toEqual(many.map((entry) => entry.user_id));
   });
 });
 

@@ -119,6 +119,34 @@ describe("api_request replies", () => {
     await expect(api_request("/me")).rejects.toBeInstanceOf(SyntaxError);
   });
 
+  it("hands the text over as it arrives, a character cut between two chunks kept whole", async () => {
+    const bytes = new TextEncoder().encode('{"name":"Société Générale 😀"}');
+    const cut = [bytes.indexOf(0xc3) + 1, bytes.indexOf(0xf0) + 2];
+    service.routes.set("GET /partners", () => new Response(new ReadableStream<Uint8Array>({
+      start(controller) {
+        controller.enqueue(bytes.slice(0, cut[0]));
+        controller.enqueue(bytes.slice(cut[0], cut[1]));
+        controller.enqueue(bytes.slice(cut[1]));
+        controller.close();
+      },
+    }), { status: 200 }));
+    const pieces: string[] = [];
+    await expect(api_request("/partners", { on_text: (piece) => void pieces.push(piece) })).resolves.toBeUndefined();
+    expect(pieces.join("")).toBe('{"name":"Société Générale 😀"}');
+    expect(pieces.length).toBeGreaterThan(1);
+  });
+
+  it("fails with the error of a piece its reader refused, without waiting for the rest", async () => {
+    // A reply that never ends: only the refusal can settle the call.
+    service.routes.set("GET /partners", () => new Response(new ReadableStream<Uint8Array>({
+      pull(controller) {
+        controller.enqueue(new TextEncoder().encode("[1,"));
+      },
+    }), { status: 200 }));
+    const refusal = new Error("not a list");
+    await expect(api_request("/partners", { on_text: () => { throw refusal; } })).rejects.toBe(refusal);
+  });
+
   it("passes a network failure through unchanged", async () => {
     const failure = new TypeError("Failed to fetch");
     service.routes.set("GET /me", () => Promise.reject(failure));

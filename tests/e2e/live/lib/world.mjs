@@ -54,6 +54,17 @@ function expect_ok(what, reply) {
   return reply.json;
 }
 
+/** Settles once the backend at url answers a service call, whatever its status. */
+export async function wait_for_backend(url) {
+  await waitFor("calvora-backend to answer", async () => {
+    try {
+      return (await call(url, "GET", `${SERVICE_PATH}/me`)).status > 0;
+    } catch {
+      return false;
+    }
+  }, START_TIMEOUT_MS);
+}
+
 export async function start_world({ env = {} } = {}) {
   if (!BACKEND_BIN) return { skip: "CALVORA_BACKEND_BIN is not set: these journeys need the real calvora-backend" };
   if (!existsSync(BACKEND_BIN)) return { skip: `CALVORA_BACKEND_BIN names no file: ${BACKEND_BIN}` };
@@ -73,13 +84,7 @@ export async function start_world({ env = {} } = {}) {
   let handle = null;
   const up = async () => {
     handle = start(BACKEND_BIN, ["serve", "--data", data, "--listen", `127.0.0.1:${port}`], { env: server_env });
-    await waitFor("calvora-backend to answer", async () => {
-      try {
-        return (await call(url, "GET", `${SERVICE_PATH}/me`)).status > 0;
-      } catch {
-        return false;
-      }
-    }, START_TIMEOUT_MS);
+    await wait_for_backend(url);
   };
   await up();
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });

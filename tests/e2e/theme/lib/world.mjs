@@ -14,14 +14,13 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 
-import { freePort, start, stop, waitFor } from "../../shell/lib/processes.mjs";
+import { freePort, start, stop } from "../../shell/lib/processes.mjs";
 import { BACKEND_BIN, build_page, PUBLISHABLE_KEY, scratch, SERVICE_PATH } from "../../onboarding/lib/backend.mjs";
 import { confirmed_account } from "../../onboarding/lib/accounts.mjs";
 import { CHROMIUM, CHROMIUM_ARGS } from "../../onboarding/lib/browser.mjs";
 import { start_registry_servers } from "../../onboarding/lib/registries.mjs";
-import { call, profile_of } from "../../live/lib/world.mjs";
+import { call, profile_of, wait_for_backend } from "../../live/lib/world.mjs";
 
-const START_TIMEOUT_MS = 20_000;
 const STEP_TIMEOUT_MS = 20_000;
 const LANGUAGE_STORAGE_KEY = "cv-reseller-language";
 export const WIDE = { width: 1380, height: 900 };
@@ -61,13 +60,7 @@ export async function start_theme_world({ confirm_email = true } = {}) {
     },
   });
   try {
-    await waitFor("calvora-backend to answer", async () => {
-      try {
-        return (await call(url, "GET", `${SERVICE_PATH}/me`)).status > 0;
-      } catch {
-        return false;
-      }
-    }, START_TIMEOUT_MS);
+    await wait_for_backend(url);
   } catch (error) {
     await stop(handle);
     await registries.stop();
