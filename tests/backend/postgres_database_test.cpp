@@ -185,7 +185,9 @@ TEST_F(PostgresTest, TheServiceSchemaAppliesOnceAndItsTriggersAndJsonCheckWork) 
   for (const auto& [write, revision] : writes) {
     const auto before = database_->query_one(kRevisions);
     database_->execute(write);
-    if (revision) EXPECT_GT(database_->query_one(kRevisions)->integer(revision), before->integer(revision)) << write.name;
+    if (revision) {
+      EXPECT_GT(database_->query_one(kRevisions)->integer(revision), before->integer(revision)) << write.name;
+    }
   }
 
   const auto notification = database_->query_one(
