@@ -58,7 +58,7 @@ ServiceContainer::ServiceContainer(const Settings& settings, const std::filesyst
   reseller_ = std::make_shared<reseller::ResellerContext>(
       reseller::ResellerServices{*database_, *outbox_, changes_, *accounts_, auth_service_->recovery(), *buckets_,
                                  *signed_links_,
-                                 registry::make_company_registry(environment)},
+                                 registry::make_company_registry(*database_, environment)},
       reseller::ResellerOptions{settings_.reseller, site_url, environment, settings_.test_hooks});
   register_reseller_function(*functions_, reseller_);
   register_password_reset_function(*functions_, reseller_);

@@ -95,8 +95,8 @@ void AccountStore::record_sign_in(db::Connection& c, const std::string& user_id)
   c.execute(q::kRecordSignIn, {user_id, db::now_text()});
 }
 
-AccountStore::AccountStore(db::Database& database) : database_(database) {
-  revoked_.load(database_, db::now_unix_seconds());
+AccountStore::AccountStore(db::Database& database) : database_(database), revoked_(database) {
+  revoked_.load(db::now_unix_seconds());
 }
 
 AccountStore::Refreshed AccountStore::refresh(const std::string& refresh_token) {

@@ -59,8 +59,8 @@ class AccountStore {
   Refreshed refresh(const std::string& refresh_token);
 
   bool session_active(const std::string& session_id);
-  // From memory: true for a session that ended within an access token's lifetime.
-  bool session_revoked(const std::string& session_id) const { return revoked_.contains(session_id); }
+  // True for a session that ended, through this process or another.
+  bool session_revoked(const std::string& session_id) { return revoked_.contains(session_id); }
   void end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope);
   // The same within a transaction of the caller's; the sessions count as ended once it commits.
   void end_sessions(db::Connection& c, const std::string& user_id, const std::string& session_id, LogoutScope scope,

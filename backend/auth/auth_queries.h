@@ -59,6 +59,16 @@ inline constexpr db::Query kUserLiveSessions{
     "user_live_sessions", "SELECT id FROM auth_sessions WHERE user_id = ?1 AND revoked_at IS NULL"};
 inline constexpr db::Query kRecentlyRevokedSessions{
     "recently_revoked_sessions", "SELECT id FROM auth_sessions WHERE revoked_at IS NOT NULL AND revoked_at >= ?1"};
+// Rate limits: the attempts of one limit and key since ?3 (unix milliseconds).
+inline constexpr db::Query kCountRateEvents{
+    "count_rate_events",
+    "SELECT COUNT(*) AS n FROM auth_rate_events WHERE limit_name = ?1 AND limit_key = ?2 AND at_ms > ?3"};
+inline constexpr db::Query kInsertRateEvent{
+    "insert_rate_event", "INSERT INTO auth_rate_events (limit_name, limit_key, at_ms) VALUES (?1, ?2, ?3)"};
+inline constexpr db::Query kSweepRateEvents{
+    "sweep_rate_events", "DELETE FROM auth_rate_events WHERE limit_name = ?1 AND at_ms <= ?2"};
+inline constexpr db::Query kSessionRevoked{
+    "session_revoked", "SELECT 1 AS revoked FROM auth_sessions WHERE id = ?1 AND revoked_at IS NOT NULL"};
 inline constexpr db::Query kTouchSession{"touch_session",
                                          "UPDATE auth_sessions SET refreshed_at = ?2 WHERE id = ?1"};
 

@@ -66,11 +66,24 @@ DROP INDEX cv_password_resets_user;
 CREATE INDEX auth_recovery_tokens_user ON auth_recovery_tokens(user_id, used_at);
 )sql";
 
+// The attempts counted by the rate limits, shared by every server process on
+// the database; each limit deletes those that left its window.
+inline constexpr std::string_view kRateEventSchema = R"sql(
+CREATE TABLE auth_rate_events (
+  limit_name TEXT NOT NULL,
+  limit_key TEXT NOT NULL,
+  at_ms INTEGER NOT NULL
+);
+CREATE INDEX auth_rate_events_key ON auth_rate_events(limit_name, limit_key, at_ms);
+CREATE INDEX auth_rate_events_age ON auth_rate_events(limit_name, at_ms);
+)sql";
+
 // Registered at start-up with every other module's (app/service_declarations.cpp).
-inline constexpr std::array<db::Migration, 3> kAuthMigrations{{
+inline constexpr std::array<db::Migration, 4> kAuthMigrations{{
     {1, "auth users, sessions and refresh tokens", kAuthSchema},
     {9, "accounts whose owner has not proven the mailbox", kMailboxProofSchema},
     {11, "bans, soft deletion, address changes and shared recovery links", kAccountLifecycleSchema},
+    {12, "rate limit attempts shared by every server process", kRateEventSchema},
 }};
 
 }  // namespace calvora::auth

@@ -1,33 +1,50 @@
 #include "backend/auth/rate_limiter.h"
 
+#include "backend/auth/auth_queries.h"
+
 namespace calvora::auth {
 
 namespace {
-constexpr std::size_t kMaxTrackedKeys = 100'000;  // past this, idle keys are swept
-}
+// How often each limit deletes the events that left its window.
+constexpr std::chrono::milliseconds kSweepInterval{60'000};
 
-RateLimiter::RateLimiter(std::size_t max_events, std::chrono::seconds window)
-    : max_events_(max_events), window_(window) {}
+std::int64_t unix_ms(RateLimiter::Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+}  // namespace
+
+RateLimiter::RateLimiter(db::Database& database, std::string name, std::size_t max_events,
+                         std::chrono::seconds window)
+    : database_(database), name_(std::move(name)), max_events_(max_events), window_(window) {}
 
 bool RateLimiter::allow(std::string_view key, Clock::time_point now) {
   if (max_events_ == 0) return true;
-  std::lock_guard lock(mutex_);
-  if (events_.size() >= kMaxTrackedKeys) forget_idle(now);
-  auto& times = events_[std::string(key)];
-  while (!times.empty() && now - times.front() >= window_) times.pop_front();
-  if (times.size() >= max_events_) return false;
-  times.push_back(now);
+  bool allowed = false;
+  // One transaction, so that concurrent attempts on any process count one after another.
+  database_.transaction([&](db::Connection& c) { allowed = count(c, key, unix_ms(now)); });
+  return allowed;
+}
+
+bool RateLimiter::allow(db::Connection& c, std::string_view key, Clock::time_point now) {
+  if (max_events_ == 0) return true;
+  return count(c, key, unix_ms(now));
+}
+
+bool RateLimiter::count(db::Connection& c, std::string_view key, std::int64_t now_ms) {
+  const auto window_start = now_ms - std::chrono::duration_cast<std::chrono::milliseconds>(window_).count();
+  const std::string stored_key(key);
+  if (sweep_due(now_ms)) c.execute(queries::kSweepRateEvents, {name_, window_start});
+  const auto counted = c.query_one(queries::kCountRateEvents, {name_, stored_key, window_start});
+  if (counted && counted->integer("n") >= static_cast<std::int64_t>(max_events_)) return false;
+  c.execute(queries::kInsertRateEvent, {name_, stored_key, now_ms});
   return true;
 }
 
-void RateLimiter::forget_idle(Clock::time_point now) {
-  for (auto it = events_.begin(); it != events_.end();) {
-    if (it->second.empty() || now - it->second.back() >= window_) {
-      it = events_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+bool RateLimiter::sweep_due(std::int64_t now_ms) {
+  auto last = last_sweep_ms_.load(std::memory_order_relaxed);
+  if (now_ms - last < kSweepInterval.count()) return false;
+  // One caller sweeps; the others go on.
+  return last_sweep_ms_.compare_exchange_strong(last, now_ms, std::memory_order_relaxed);
 }
 
 }  // namespace calvora::auth

@@ -9,9 +9,9 @@ RecoveryDesk::RecoveryDesk(db::Database& database, mail::Outbox& outbox, std::st
     : database_(database),
       outbox_(outbox),
       site_url_(std::move(site_url)),
-      per_address_(limits.per_address, kRecoveryLimitWindow),
-      requests_per_client_(limits.per_client, kRecoveryLimitWindow),
-      attempts_per_client_(limits.per_client, kRecoveryLimitWindow),
+      per_address_(database, "recovery_address", limits.per_address, kRecoveryLimitWindow),
+      requests_per_client_(database, "recovery_client", limits.per_client, kRecoveryLimitWindow),
+      attempts_per_client_(database, "new_password_client", limits.per_client, kRecoveryLimitWindow),
       mails_(kMaxQueuedRecoveryMails) {}
 
 bool RecoveryDesk::request_link(const std::string& email, const std::string& client_address, const std::string& lang) {

@@ -18,9 +18,9 @@ constexpr std::int64_t kPruneIntervalSeconds = 60;
 
 }  // namespace
 
-void RevokedSessions::load(db::Database& database, std::int64_t now) {
+void RevokedSessions::load(std::int64_t now) {
   const auto since = db::time_text(std::chrono::system_clock::time_point(std::chrono::seconds(now - kRememberSeconds)));
-  const auto rows = database.query(queries::kRecentlyRevokedSessions, {since});
+  const auto rows = database_.query(queries::kRecentlyRevokedSessions, {since});
   std::unique_lock lock(mutex_);
   for (const auto& row : rows) revoked_at_[row.text("id")] = now;
   last_prune_ = now;
@@ -32,9 +32,15 @@ void RevokedSessions::add(const std::vector<std::string>& session_ids, std::int6
   if (now - last_prune_ >= kPruneIntervalSeconds) prune(now);
 }
 
-bool RevokedSessions::contains(const std::string& session_id) const {
-  std::shared_lock lock(mutex_);
-  return revoked_at_.contains(session_id);
+bool RevokedSessions::contains(const std::string& session_id) {
+  {
+    std::shared_lock lock(mutex_);
+    if (revoked_at_.contains(session_id)) return true;
+  }
+  // Another process may have ended it.
+  if (!database_.query_one(queries::kSessionRevoked, {session_id})) return false;
+  add({session_id}, db::now_unix_seconds());
+  return true;
 }
 
 std::size_t RevokedSessions::size() const {

@@ -36,10 +36,10 @@ std::string today_utc() {
 
 class PublicRegistries final : public CompanyRegistry {
  public:
-  explicit PublicRegistries(RegistrySettings settings)
+  PublicRegistries(db::Database& database, RegistrySettings settings)
       : settings_(std::move(settings)),
-        searches_(settings_.lookups_per_window, kLookupWindow),
-        cache_(kCacheLifetime, kMaxCachedLookups) {}
+        searches_(database, "company_lookups", settings_.lookups_per_window, kLookupWindow),
+        cache_(database, kCacheLifetime, kMaxCachedLookups) {}
 
   nlohmann::json lookup(std::string_view typed, std::string_view client_address) override {
     if (!searches_.allow(client_address)) throw http::ApiError(http::ErrorKind::too_many_requests, kTooManySearches);
@@ -177,8 +177,8 @@ nlohmann::json registry_record(const nlohmann::json& result) {
   return record;
 }
 
-std::shared_ptr<CompanyRegistry> make_company_registry(const SettingLookup& settings) {
-  return std::make_shared<PublicRegistries>(registry_settings_from(settings));
+std::shared_ptr<CompanyRegistry> make_company_registry(db::Database& database, const SettingLookup& settings) {
+  return std::make_shared<PublicRegistries>(database, registry_settings_from(settings));
 }
 
 }  // namespace calvora::registry

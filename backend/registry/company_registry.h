@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/db/database.h"
+
 namespace calvora::registry {
 
 class CompanyRegistry {
@@ -39,7 +41,8 @@ nlohmann::json registry_record(const nlohmann::json& result);
 
 // The registries at the base URLs of the settings (CALVORA_REGISTRY_FR_URL,
 // CALVORA_REGISTRY_PL_URL, CALVORA_REGISTRY_VIES_URL, CALVORA_REGISTRY_GLEIF_URL),
-// defaulting to the public services. Throws std::invalid_argument naming a bad setting.
-std::shared_ptr<CompanyRegistry> make_company_registry(const SettingLookup& settings);
+// defaulting to the public services; the lookup limit is counted in database.
+// Throws std::invalid_argument naming a bad setting.
+std::shared_ptr<CompanyRegistry> make_company_registry(db::Database& database, const SettingLookup& settings);
 
 }  // namespace calvora::registry

@@ -84,6 +84,10 @@ http::Response register_member(ResellerContext& context, const FunctionRequest& 
   if (!body.is_object()) throw http::ApiError(http::ErrorKind::bad_request, functions::kRequestFailed);
   nlohmann::json member_reply;
   bool mailbox_unproven = false;
+  // What the registry said about this number when it was looked up, for the
+  // review desk; read before the transaction, as the lookups are kept in the database too.
+  const auto lookup_number = string_field(body, "lookup_number").substr(0, kMaxLookupNumberLength);
+  const auto remembered = context.registry->remembered(lookup_number);
   context.database.transaction([&](db::Connection& c) {
     const auto caller = signed_in_caller(c, request);
     if (caller.user.is_admin || caller.member) throw http::ApiError(http::ErrorKind::conflict, kAlreadyRegistered);
@@ -103,12 +107,9 @@ http::Response register_member(ResellerContext& context, const FunctionRequest& 
     member.user_id = caller.user.id;
     member.profile = checked_profile(body.value("profile", nlohmann::json()));
     member.language = language_of(body);
-    member.lookup_number = string_field(body, "lookup_number").substr(0, kMaxLookupNumberLength);
+    member.lookup_number = lookup_number;
     member.lookup_country = string_field(body, "lookup_country").substr(0, 2);
-    // What the registry said about this number when it was looked up, for the review desk.
-    if (auto found = context.registry->remembered(member.lookup_number)) {
-      member.registry = registry::registry_record(*found);
-    }
+    if (remembered) member.registry = registry::registry_record(*remembered);
     member.discount_bps = kDefaultDiscountBps;
     member.commission_bps = kDefaultCommissionBps;
     member.credit_limit_cents = kDefaultCreditLimitCents;
@@ -131,7 +132,7 @@ http::Response update_profile(ResellerContext& context, const FunctionRequest& r
     auto caller = reseller_caller(c, request);
     auto member = std::move(*caller.member);
     const auto profile = checked_profile(body.value("profile", nlohmann::json()));
-    if (!context.profile_changes.allow(member.user_id)) {
+    if (!context.profile_changes.allow(c, member.user_id)) {
       throw http::ApiError(http::ErrorKind::too_many_requests, kTooManyChanges);
     }
     const bool review = needs_review(member.profile, profile);

@@ -73,7 +73,7 @@ struct ResellerContext {
   std::string site_url;
   registry::SettingLookup environment;
   bool test_hooks;
-  auth::RateLimiter profile_changes{kProfileChangesPerWindow, kProfileChangeWindow};
+  auth::RateLimiter profile_changes{database, "profile_changes", kProfileChangesPerWindow, kProfileChangeWindow};
 };
 
 }  // namespace calvora::reseller

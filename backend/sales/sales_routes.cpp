@@ -28,7 +28,7 @@ http::Response quote(SalesService& sales, const FunctionRequest& request) {
   sales.context->database.transaction([&](db::Connection& c) {
     const auto caller = selling_caller(c, request);
     const auto input = quote_input(request.json);
-    if (!sales.quotes.allow(caller.member->user_id)) {
+    if (!sales.quotes.allow(c, caller.member->user_id)) {
       throw http::ApiError(http::ErrorKind::too_many_requests, kTooManyRequests);
     }
     reply = quote_json(make_quote(c, sales, *caller.member, input, std::chrono::system_clock::now()));

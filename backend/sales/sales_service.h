@@ -52,7 +52,7 @@ struct SalesService {
       : context(std::move(context)),
         settings(std::move(settings)),
         pages(static_cast<std::size_t>(this->settings.page_cache_bytes)),
-        quotes(static_cast<std::size_t>(this->settings.quotes_per_window), kQuoteWindow) {}
+        quotes(this->context->database, "quotes", static_cast<std::size_t>(this->settings.quotes_per_window), kQuoteWindow) {}
 
   std::shared_ptr<reseller::ResellerContext> context;
   SalesSettings settings;

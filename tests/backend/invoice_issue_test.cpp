@@ -56,7 +56,7 @@ class InvoiceIssueTest : public ::testing::Test {
         buckets_(folder_ / "storage"),
         links_("a-signing-secret-of-enough-length-000000"),
         context_({*database_, outbox_, changes_, accounts_, recovery_, buckets_, links_,
-                   registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+                   registry::make_company_registry(*database_, [](const char*) { return std::optional<std::string>(); })},
                  {settings(), "http://127.0.0.1:54321", nullptr}) {
   }
   ~InvoiceIssueTest() override { fs::remove_all(folder_); }

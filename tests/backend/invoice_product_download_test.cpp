@@ -68,7 +68,7 @@ class ProductDownloadLinkTest : public ::testing::Test {
         buckets_(folder_ / "storage"),
         links_("a-signing-secret-of-enough-length-000000"),
         context_({*database_, outbox_, changes_, accounts_, recovery_, buckets_, links_,
-                   registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+                   registry::make_company_registry(*database_, [](const char*) { return std::optional<std::string>(); })},
                  {reseller::ResellerSettings{}, kSite, nullptr}) {}
   ~ProductDownloadLinkTest() override { fs::remove_all(folder_); }
 

@@ -5,6 +5,8 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer } from './server.mjs';
 import { startSalesServer, makeReseller, prepareActivation, activate, call } from './sales_helpers.mjs';
+import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
+import { signUp, call as serviceCall, resetCall } from './partners_helpers.mjs';
 
 const SAME_ID_REQUESTS = 50;
 const DIFFERENT_SALES = 16;
@@ -59,5 +61,64 @@ describe('two server processes on one database', () => {
       assert.equal(list.status, 200);
       assert.equal(list.json.summary.sales, DIFFERENT_SALES + 1);
     }
+  });
+});
+
+const SIGN_IN_LIMIT = 3;
+const RESET_LINK = /\/reset-password\?token=([0-9a-f]{64})\r?\n/;
+
+describe('limits, links and sign-outs hold for both processes', () => {
+  let a;
+  let b;
+  before(async () => {
+    const env = { CALVORA_AUTH_SIGN_IN_LIMIT: String(SIGN_IN_LIMIT), CALVORA_AUTH_CONFIRM_EMAIL: 'false' };
+    a = await startServer({ env });
+    b = await startServer({ dataDir: a.dataDir, env });
+  });
+  after(async () => {
+    await b?.stop({ keepData: true });
+    await a?.stop();
+  });
+
+  test('a sign-in limit reached through one process holds on the other', async () => {
+    const email = uniqueEmail('shared-limit');
+    assert.equal((await makeClient(a).auth.signUp({ email, password: GOOD_PASSWORD })).error, null);
+    const statuses = [];
+    for (const server of [a, b, a, b, a]) {
+      const { error } = await makeClient(server).auth.signInWithPassword({ email, password: 'definitely wrong!' });
+      statuses.push(error?.status);
+    }
+    assert.deepEqual(statuses, [400, 400, 400, 429, 429]);
+    for (const server of [a, b]) {
+      const { error } = await makeClient(server).auth.signInWithPassword({ email, password: GOOD_PASSWORD });
+      assert.equal(error?.status, 429, 'the right password waits for the window too');
+    }
+  });
+
+  test('a reset link used through one process is refused on the other', async () => {
+    const user = await signUp(a, 'shared-reset');
+    assert.equal((await resetCall(a, { action: 'request', email: user.email, lang: 'en' })).status, 200);
+    let token;
+    for (const deadline = Date.now() + 5000; !token && Date.now() < deadline;) {
+      const mail = (await a.outbox()).find((m) => m.text.includes(`To: ${user.email}`) && RESET_LINK.test(m.text));
+      token = mail && RESET_LINK.exec(mail.text)[1];
+      if (!token) await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.ok(token, 'the link was mailed');
+    const set = (server) => resetCall(server, { action: 'set', token, password: 'a brand new passphrase', lang: 'en' });
+    assert.equal((await set(a)).status, 200);
+    assert.deepEqual(await set(b), {
+      status: 400, body: { ok: false, message: 'This reset link is invalid, expired or already used. Request a new link.' },
+    });
+  });
+
+  test('a session signed out through one process is refused by the other', async () => {
+    const user = await signUp(a, 'shared-logout');
+    assert.equal((await serviceCall(b, user.token, 'GET', '/me')).status, 200);
+    const out = await fetch(`${a.url}/auth/v1/logout?scope=global`, {
+      method: 'POST', headers: { apikey: a.key, authorization: `Bearer ${user.token}` },
+    });
+    assert.equal(out.status, 204);
+    assert.equal((await serviceCall(b, user.token, 'GET', '/me')).status, 401);
   });
 });

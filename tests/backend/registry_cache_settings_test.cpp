@@ -5,6 +5,7 @@
 
 #include "backend/registry/lookup_cache.h"
 #include "backend/registry/registry_settings.h"
+#include "tests/backend/scratch_database.h"
 
 namespace calvora::registry {
 namespace {
@@ -12,7 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(LookupCache, KeepsResultsAndFinalRefusalsForTheirLifetime) {
-  LookupCache cache(24h, 10);
+  testing_support::ScratchDatabase database("lookup-cache");
+  LookupCache cache(*database, 24h, 10);
   const auto start = LookupCache::Clock::now();
   cache.keep("404833048", nlohmann::json{{"legal_name", "A"}}, start);
   cache.keep("7740001454", LookupRefusal{"not found"}, start);
@@ -25,7 +27,8 @@ TEST(LookupCache, KeepsResultsAndFinalRefusalsForTheirLifetime) {
 }
 
 TEST(LookupCache, StaysWithinItsCapacity) {
-  LookupCache cache(24h, 2);
+  testing_support::ScratchDatabase database("lookup-cache");
+  LookupCache cache(*database, 24h, 2);
   const auto start = LookupCache::Clock::now();
   cache.keep("a", nlohmann::json(1), start);
   cache.keep("b", nlohmann::json(2), start + 1s);
@@ -33,6 +36,28 @@ TEST(LookupCache, StaysWithinItsCapacity) {
   EXPECT_FALSE(cache.find("a", start + 3s)) << "the oldest entry made room";
   EXPECT_TRUE(cache.find("b", start + 3s));
   EXPECT_TRUE(cache.find("c", start + 3s));
+}
+
+// Two caches on one database stand for two server processes.
+TEST(LookupCache, WhatOneKeepsTheOtherFindsAndADamagedEntryIsAskedAgain) {
+  testing_support::ScratchDatabase database("lookup-cache");
+  LookupCache here(*database, 24h, 10);
+  LookupCache there(*database, 24h, 10);
+  const auto start = LookupCache::Clock::now();
+  here.keep("404833048", nlohmann::json{{"legal_name", "A"}}, start);
+  here.keep("7740001454", LookupRefusal{"not found"}, start);
+  const auto result = there.find("404833048", start + 1s);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(std::get<nlohmann::json>(*result)["legal_name"], "A");
+  const auto refusal = there.find("7740001454", start + 1s);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(std::get<LookupRefusal>(*refusal).message, "not found");
+  EXPECT_FALSE(std::get<LookupRefusal>(*refusal).temporary);
+
+  (*database).execute({"damage", "UPDATE registry_lookups SET result = '{broken' WHERE number_key = '404833048'"});
+  EXPECT_FALSE(there.find("404833048", start + 2s));
+  here.keep("404833048", nlohmann::json{{"legal_name", "B"}}, start + 3s);
+  EXPECT_EQ(std::get<nlohmann::json>(*there.find("404833048", start + 4s))["legal_name"], "B");
 }
 
 TEST(RegistrySettings, DefaultsAndBadValues) {

@@ -7,6 +7,7 @@
 #include "backend/registry/france_registry.h"
 #include "backend/registry/registry_settings.h"
 #include "backend/registry/vies_registry.h"
+#include "tests/backend/scratch_database.h"
 
 namespace calvora::registry {
 namespace {
@@ -15,12 +16,19 @@ namespace {
 constexpr const char* kNobody = "http://127.0.0.1:9";
 
 std::shared_ptr<CompanyRegistry> unreachable_registries(const char* lookup_limit = "100") {
-  return make_company_registry([lookup_limit](const char* name) -> std::optional<std::string> {
+  // The lookup limit counts in a database of the registry's own, gone with it.
+  auto database = std::make_shared<testing_support::ScratchDatabase>("registry-lookup");
+  auto registry = make_company_registry(**database, [lookup_limit](const char* name) -> std::optional<std::string> {
     const std::string_view setting = name;
     if (setting == kLookupLimitSetting) return lookup_limit;
     if (setting == kTimeoutSetting) return "2";
     if (setting.starts_with("CALVORA_REGISTRY_") && setting.ends_with("_URL")) return kNobody;
     return std::nullopt;
+  });
+  auto* raw = registry.get();
+  return std::shared_ptr<CompanyRegistry>(raw, [registry, database](CompanyRegistry*) mutable {
+    registry.reset();
+    database.reset();
   });
 }
 

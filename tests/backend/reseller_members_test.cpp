@@ -59,7 +59,7 @@ class ResellerMembersTest : public ::testing::Test {
     settings.team_email = "team@calvora.example";
     context_ = std::make_shared<ResellerContext>(
         ResellerServices{*database_, outbox_, changes_, accounts_, recovery_, buckets_, links_,
-                         registry::make_company_registry([](const char*) { return std::optional<std::string>(); })},
+                         registry::make_company_registry(*database_, [](const char*) { return std::optional<std::string>(); })},
         ResellerOptions{settings, "http://calvora.test", nullptr});
     app::register_reseller_function(registry_, context_);
     changes_.subscribe([this](const std::shared_ptr<const realtime::RowChange>& change) { events_.push_back(*change); });
