@@ -56,6 +56,13 @@ stop_cluster() {
 }
 trap stop_cluster EXIT
 trap 'exit 130' INT TERM
+# A runner that kills this script outright (a test time limit's SIGKILL) skips
+# the trap: a watcher in a session of its own stops the cluster once the
+# script is gone.
+readonly SCRIPT_PID=$$
+setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  if [[ -d "$2/data" ]]; then shift 2; "$@" -D "$0/data" -m immediate -w stop >/dev/null 2>&1; rm -rf "$0"; fi' \
+  "$folder" "$SCRIPT_PID" "$folder" "${as_owner[@]}" "$bin/pg_ctl" </dev/null >/dev/null 2>&1 &
 
 "${as_owner[@]}" "$bin/initdb" -D "$folder/data" -A trust -U "$ROLE" -E UTF8 --locale=C --no-sync >"$folder/initdb.log" 2>&1 ||
   { cat "$folder/initdb.log" >&2; exit 1; }
