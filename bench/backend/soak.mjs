@@ -111,12 +111,13 @@ try {
   }, SAMPLE_MS);
   await Promise.all(Array.from({ length: CONNECTIONS }, (_, n) => worker(n)));
   clearInterval(sampler);
-  // The end is the last sample under load: once the connections close, the allocator hands its
-  // arenas back and an idle process would pass for a shrinking one.
+  // Shown, not judged: once the connections close, the allocator hands its arenas back and an
+  // idle process would pass for a shrinking one.
   const idle = rssKiB(server.child.pid);
-  const last = curve.at(-1)?.[0] ?? 0;
+  // The last minute ends at the deadline: the samples while the workers finish their last
+  // operation are taken with fewer and fewer connections open.
   const afterWarmup = curve.filter(([s]) => s >= WARMUP_SECONDS && s < WARMUP_SECONDS + MEMORY_WINDOW_SECONDS);
-  const lastMinute = curve.filter(([s]) => s > last - MEMORY_WINDOW_SECONDS);
+  const lastMinute = curve.filter(([s]) => s > SECONDS - MEMORY_WINDOW_SECONDS && s <= SECONDS);
   const warm = afterWarmup.length ? peak(afterWarmup) : idle;
   const end = lastMinute.length ? peak(lastMinute) : idle;
 
