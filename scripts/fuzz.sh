@@ -78,12 +78,19 @@ JS
 # execution touch fresh pages (a third of the time went to page faults). 16 MB still holds
 # thousands of inputs' worth of freed blocks for use-after-free reports.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=10}"
-# The JSON readers' cost grows with the input while nothing they do needs more than a few
-# kilobytes (the nesting limit is reached at 65 bytes); the registries' fixtures are larger,
-# and at their length a run is ten times slower.
+# The longest input each format needs, measured in CPU time per run against the corpora the long
+# runs grew (their cost grows with the input, what they reach does not):
+#   JSON bodies: the nesting limit is reached at 65 bytes, every token kind in a few dozen; 512
+#     bytes runs 1.4 times faster than 2 KiB with the same edges covered.
+#   registry answers: the fields one reader looks at, with short values, fit in 1 KiB (their fixtures
+#     are 5 to 7 KiB, cut at any limit the fuzzer can afford).
+#   multipart: a boundary is at most 70 bytes, and a few parts with their headers fit in 4 KiB;
+#     the corpus had grown inputs of 23 KB, and at 4 KiB a run costs 0.6 of what it did.
 max_len() {
   case "$1" in
-    fuzz_json_body | fuzz_registry_answers) echo 2048 ;;
+    fuzz_json_body) echo 512 ;;
+    fuzz_registry_answers) echo 1024 ;;
+    fuzz_multipart) echo 4096 ;;
     *) echo 65536 ;;
   esac
 }

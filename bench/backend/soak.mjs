@@ -2,10 +2,13 @@
 // The soak: 64 connections of mixed traffic for a bounded time on loopback (sign-ins, quotes,
 // receipt uploads, activations, sales pages, statements, realtime subscribers coming and going).
 // Reports the request count, the errors other than rate-limit answers, the backend's resident
-// memory every sample (the curve) and at the end against the value after warm-up, and checks
-// that every acknowledged activation is stored, active, once.
+// memory every sample (the curve, with the requests answered so far and the open descriptors),
+// and checks that every acknowledged activation is stored, active, once.
+// Memory is flat when the peak of the last minute under load is within 10 % of the peak of the
+// first minute after warm-up: peaks of a minute each, so that one sample taken while a few large
+// replies were in flight decides nothing either way.
 // Usage: node bench/backend/soak.mjs [--seconds 600] [--connections 64] [--warmup 60]
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { option } from './bench_common.mjs';
 import { startSalesServer, makeReseller, prepareActivation, activate, uploadProof, call, signIn } from '../../tests/backend/sales_helpers.mjs';
 import { rawSocket } from '../../tests/backend/realtime_helpers.mjs';
@@ -16,23 +19,40 @@ const WARMUP_SECONDS = option('warmup', Math.min(60, Math.floor(SECONDS / 5)));
 const RESELLERS = 8;
 const SAMPLE_MS = 5000;
 const MEMORY_GOAL = 0.10;  // resident memory at the end within 10 % of the value after warm-up
-// Rate limits stay as shipped except the receipts a day, which a soak passes in minutes.
-const SOAK_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_ACCESS_LOG: 'false', CALVORA_VOLUME_THRESHOLD: '1000000' };
+const MEMORY_WINDOW_SECONDS = 60;  // the span of samples whose peak stands for a moment
+// The limits one loopback client with eight resellers passes in minutes are lifted: with them as
+// shipped, every quote, activation and sign-in is refused a few minutes in (the 120 quotes a
+// reseller may ask in ten minutes, the 60 sign-ins a client may try), and the rest of the run
+// measures quick refusals instead of the work. Their refusals have tests of their own.
+const LIFTED = '1000000';
+const SOAK_SETTINGS = {
+  CALVORA_PROOF_DAILY_LIMIT: LIFTED, CALVORA_QUOTE_LIMIT: LIFTED, CALVORA_AUTH_SIGN_IN_LIMIT: LIFTED,
+  CALVORA_AUTH_CLIENT_LIMIT: LIFTED, CALVORA_ACCESS_LOG: 'false', CALVORA_VOLUME_THRESHOLD: LIFTED,
+};
+// A run whose answers are mostly refusals measures nothing: past this share it fails.
+const MAX_LIMITED_SHARE = 0.01;
+// An operation that takes longer counts as an error (a stalled server shows as errors, and one
+// stuck worker cannot hold the run past its end).
+const OPERATION_TIMEOUT_MS = 60000;
 
 const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+const openFiles = (pid) => readdirSync(`/proc/${pid}/fd`).length;
+const peak = (samples) => Math.max(...samples.map(([, kib]) => kib));
 
 const server = await startSalesServer({ env: SOAK_SETTINGS });
-const stats = { requests: 0, limited: 0, errors: 0, byKind: {}, errorSamples: [] };
+const stats = { requests: 0, limited: 0, errors: 0, byKind: {}, limitedByKind: {}, errorSamples: [] };
 const acknowledged = [];
 const curve = [];
 try {
   const resellers = [];
   for (let i = 0; i < RESELLERS; i += 1) resellers.push(await makeReseller(server, { taxMode: 'export', creditLimit: 1e12 }));
-  const deadline = Date.now() + SECONDS * 1000;
   const count = (kind, status, detail) => {
     stats.requests += 1;
     stats.byKind[kind] = (stats.byKind[kind] ?? 0) + 1;
-    if (status === 429) stats.limited += 1;
+    if (status === 429) {
+      stats.limited += 1;
+      stats.limitedByKind[kind] = (stats.limitedByKind[kind] ?? 0) + 1;
+    }
     else if (status < 200 || status >= 300) {
       stats.errors += 1;
       if (stats.errorSamples.length < 10) stats.errorSamples.push(`${kind} ${status} ${detail ?? ''}`.slice(0, 200));
@@ -72,25 +92,34 @@ try {
     while (Date.now() < deadline) {
       const reseller = resellers[i % resellers.length];
       const [kind, run] = kinds[i % kinds.length];
-      try { await run(reseller); } catch (error) { count(kind, 599, error.message); }
+      let timer;
+      const late = new Promise((resolve, reject) => {
+        timer = setTimeout(() => reject(new Error(`no answer within ${OPERATION_TIMEOUT_MS} ms`)), OPERATION_TIMEOUT_MS);
+      });
+      try { await Promise.race([run(reseller), late]); } catch (error) { count(kind, 599, error.message); }
+      clearTimeout(timer);
       i += 1;
     }
   };
+  // The clock starts once the resellers exist: making them hashes sixteen passwords, which on a
+  // loaded machine took a sixth of the run.
   const started = Date.now();
-  let warm = null;
+  const deadline = started + SECONDS * 1000;
   const sampler = setInterval(() => {
     const seconds = Math.round((Date.now() - started) / 1000);
-    const kib = rssKiB(server.child.pid);
-    curve.push([seconds, kib]);
-    if (warm === null && seconds >= WARMUP_SECONDS) warm = kib;
+    curve.push([seconds, rssKiB(server.child.pid), stats.requests, openFiles(server.child.pid)]);
   }, SAMPLE_MS);
   await Promise.all(Array.from({ length: CONNECTIONS }, (_, n) => worker(n)));
   clearInterval(sampler);
-  // The end is the last sample under load: once the connections close, the allocator hands its
-  // arenas back and an idle process would pass for a shrinking one.
+  // Shown, not judged: once the connections close, the allocator hands its arenas back and an
+  // idle process would pass for a shrinking one.
   const idle = rssKiB(server.child.pid);
-  const end = curve.at(-1)?.[1] ?? idle;
-  warm ??= curve[0]?.[1] ?? end;
+  // The last minute ends at the deadline: the samples while the workers finish their last
+  // operation are taken with fewer and fewer connections open.
+  const afterWarmup = curve.filter(([s]) => s >= WARMUP_SECONDS && s < WARMUP_SECONDS + MEMORY_WINDOW_SECONDS);
+  const lastMinute = curve.filter(([s]) => s > SECONDS - MEMORY_WINDOW_SECONDS && s <= SECONDS);
+  const warm = afterWarmup.length ? peak(afterWarmup) : idle;
+  const end = lastMinute.length ? peak(lastMinute) : idle;
 
   // Every acknowledged activation is there, active, once.
   const missing = [];
@@ -103,13 +132,22 @@ try {
   const growth = (end - warm) / warm;
   console.log(`soak: ${CONNECTIONS} connections for ${SECONDS} s: ${stats.requests} requests ` +
     `(${Object.entries(stats.byKind).map(([k, v]) => `${k} ${v}`).join(', ')}), ${stats.errors} errors, ` +
-    `${stats.limited} rate-limit answers`);
+    `${stats.limited} rate-limit answers (${Object.entries(stats.limitedByKind).map(([k, v]) => `${k} ${v}`).join(', ') || 'none'})`);
   for (const sample of stats.errorSamples) console.log(`  error: ${sample}`);
-  console.log(`soak: resident memory (s:KiB) ${curve.map(([s, k]) => `${s}:${k}`).join(' ')}`);
-  console.log(`soak: resident memory after warm-up ${warm} KiB, at the end ${end} KiB -> ratio ${(end / warm).toFixed(3)} ` +
+  console.log(`soak: every ${SAMPLE_MS / 1000} s (s:resident KiB:requests so far:open descriptors) ` +
+    curve.map((sample) => sample.join(':')).join(' '));
+  console.log(`soak: peak resident memory in the minute after warm-up ${warm} KiB, in the last minute ${end} KiB ` +
+    `-> ratio ${(end / warm).toFixed(3)} ` +
     `(goal within ${MEMORY_GOAL * 100} %: ${Math.abs(growth) <= MEMORY_GOAL ? 'met' : 'NOT met'}), idle after the run ${idle} KiB`);
   console.log(`soak: ${acknowledged.length} acknowledged activations, ${missing.length} missing afterwards`);
-  if (stats.errors > 0 || missing.length > 0 || Math.abs(growth) > MEMORY_GOAL) process.exitCode = 1;
+  const limitedShare = stats.limited / Math.max(1, stats.requests);
+  if (limitedShare > MAX_LIMITED_SHARE) {
+    console.log(`soak: ${(limitedShare * 100).toFixed(1)} % of the answers were rate-limit refusals (at most ` +
+      `${MAX_LIMITED_SHARE * 100} %): the traffic measured was not the work`);
+  }
+  if (stats.errors > 0 || missing.length > 0 || Math.abs(growth) > MEMORY_GOAL || limitedShare > MAX_LIMITED_SHARE) {
+    process.exitCode = 1;
+  }
 } finally {
   await server.stop();
 }
