@@ -65,7 +65,7 @@ http::Response list_sales(SalesService& sales, const FunctionRequest& request) {
   SalesTotals totals;
   std::string scope;
   std::int64_t revision = 0;
-  sales.context->database.transaction([&](db::Connection& c) {
+  sales.context->database.read_transaction([&](db::Connection& c) {
     const auto caller = sales_reader(c, request);
     if (!page) throw ApiError(ErrorKind::bad_request, kInvalidSalesPage);
     scope = caller.user.is_admin ? std::string(kEveryoneScope) : caller.user.id;
