@@ -82,6 +82,16 @@ for (const [name, script] of [["reseller", "bench/backend/reseller_bench.mjs"], 
   ["realtime", "bench/backend/realtime_bench.mjs"]]) {
   if (wanted(name)) execFileSync(process.execPath, [script], { stdio: "inherit", env: backend_env });
 }
+// PostgreSQL with one and two processes beside SQLite, on a throw-away cluster of its own.
+if (wanted("postgres")) {
+  const skipped = 77;
+  try {
+    execFileSync(join("scripts", "postgres_scratch.sh"), [process.execPath, "bench/backend/postgres_bench.mjs"],
+      { stdio: "inherit", env: backend_env });
+  } catch (error) {
+    if (error.status !== skipped) throw error;
+  }
+}
 if (wanted("invoice")) execFileSync(join(build, "bench/backend_invoice_render_bench"), ["200"], { stdio: "inherit" });
 // Long fuzzing runs, only when asked for by name: each fuzzer for CALVORA_FUZZ_SECONDS (default
 // 300; the aim is 10 million executions each), ASan and UBSan on, corpora kept between runs.

@@ -26,7 +26,9 @@ constexpr const char* kServeUsage =
     "CALVORA_SMTP_URL (absent: mail stays in the outbox), CALVORA_MAIL_FROM, CALVORA_PAGE_DIR,\n"
     "CALVORA_AUTH_SIGN_IN_LIMIT (per address and client), CALVORA_AUTH_SIGN_IN_ADDRESS_LIMIT (per address),\n"
     "CALVORA_AUTH_SIGN_UP_LIMIT, CALVORA_AUTH_CLIENT_LIMIT, CALVORA_AUTH_SIGNUP_ENABLED (true),\n"
-    "CALVORA_SECRET_KEY (the admin API's key; absent: the data folder's), CALVORA_ACCESS_LOG.\n";
+    "CALVORA_SECRET_KEY (the admin API's key; absent: the data folder's), CALVORA_ACCESS_LOG,\n"
+    "CALVORA_DATABASE_URL (postgresql://...; absent: the data folder's SQLite file),\n"
+    "CALVORA_DATABASE_POOL_SIZE (PostgreSQL connections, 8).\n";
 
 constexpr const char* kAdminUsage =
     "Usage: calvora-backend admin create --email EMAIL [--data DIR]\n"

@@ -6,6 +6,7 @@
 #include "backend/app/reseller_function.h"
 #include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
+#include "backend/db/postgres_database.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
 #include "backend/registry/company_registry.h"
@@ -34,7 +35,8 @@ ServiceContainer::ServiceContainer(const Settings& settings, const std::filesyst
     : settings_(settings), row_policy_(service_row_policy()) {
   prepare_data_folder(settings_.data_dir);
   secrets_ = load_or_create_secrets(settings_.data_dir);
-  database_ = db::open_sqlite(database_file(settings_.data_dir));
+  database_ = settings_.database_url ? db::open_postgres(*settings_.database_url, settings_.database_pool_size)
+                                     : db::open_sqlite(database_file(settings_.data_dir));
   db::apply_migrations(*database_, service_schema().migrations());
 
   const auto site_url = settings_.effective_site_url();

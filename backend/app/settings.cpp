@@ -98,9 +98,15 @@ Settings settings_from(const Environment& env) {
   settings.smtp_url = env("CALVORA_SMTP_URL");
   if (auto from = env("CALVORA_MAIL_FROM")) settings.mail_from = *from;
   if (auto database = env("CALVORA_DATABASE_URL")) {
-    // The handlers are driver-neutral; only the SQLite connection exists so far.
-    throw std::invalid_argument("CALVORA_DATABASE_URL is set, but this build keeps its data in SQLite only; "
-                                "unset it to use the data folder");
+    if (!database->starts_with(kPostgresScheme) && !database->starts_with(kPostgresShortScheme)) {
+      throw std::invalid_argument("CALVORA_DATABASE_URL must be a postgresql:// address; unset it to use the data "
+                                  "folder's SQLite file");
+    }
+    settings.database_url = *database;
+  }
+  if (auto n = env("CALVORA_DATABASE_POOL_SIZE")) {
+    settings.database_pool_size = parse_count("CALVORA_DATABASE_POOL_SIZE", *n);
+    if (settings.database_pool_size == 0) throw std::invalid_argument("CALVORA_DATABASE_POOL_SIZE must be at least 1");
   }
   if (auto page = env("CALVORA_PAGE_DIR")) settings.page_dir = std::filesystem::path(*page);
   if (auto n = env("CALVORA_AUTH_SIGN_IN_LIMIT")) {

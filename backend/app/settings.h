@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "backend/auth/auth_limits.h"
 #include "backend/reseller/reseller_settings.h"
@@ -21,6 +22,9 @@ constexpr std::size_t kMinSecretKeyLength = 32;
 constexpr const char* kDefaultListen = "127.0.0.1:54321";
 // Set to 1 by the tests only: diagnostic routes and fault injection.
 constexpr const char* kTestHooksVariable = "CALVORA_TEST_HOOKS";
+constexpr std::string_view kPostgresScheme = "postgresql://";
+constexpr std::string_view kPostgresShortScheme = "postgres://";
+constexpr std::size_t kDefaultDatabasePoolSize = 8;
 
 struct Settings {
   std::filesystem::path data_dir;
@@ -33,6 +37,9 @@ struct Settings {
   // CALVORA_SECRET_KEY: the admin API's key instead of the data folder's generated one.
   std::optional<std::string> secret_key;
   std::optional<std::string> smtp_url;
+  // CALVORA_DATABASE_URL: PostgreSQL instead of the data folder's SQLite file.
+  std::optional<std::string> database_url;
+  std::size_t database_pool_size = kDefaultDatabasePoolSize;  // CALVORA_DATABASE_POOL_SIZE
   std::string mail_from = "Calvora <no-reply@calvora.local>";
   std::optional<std::filesystem::path> page_dir;
   auth::AuthLimits auth_limits;

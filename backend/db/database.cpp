@@ -49,6 +49,17 @@ std::optional<Row> Connection::query_one(const Query& q, const Params& params) {
   return std::move(rows.front());
 }
 
+void Connection::savepoint(const std::function<void()>& part) {
+  execute_script("SAVEPOINT cv_part");
+  try {
+    part();
+  } catch (...) {
+    execute_script("ROLLBACK TO SAVEPOINT cv_part; RELEASE SAVEPOINT cv_part");
+    throw;
+  }
+  execute_script("RELEASE SAVEPOINT cv_part");
+}
+
 std::vector<Row> Database::query(const Query& q, const Params& params) {
   std::vector<Row> rows;
   transaction([&](Connection& c) { rows = c.query(q, params); });

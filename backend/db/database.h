@@ -1,7 +1,7 @@
 // The portable database interface: named queries with positional parameters
 // ("?1", "?2"...), rows as named values, and transactions that run callbacks
 // after commit (how the change bus learns of committed writes). No driver type
-// appears here, so the same handlers run on SQLite and, later, PostgreSQL.
+// appears here, so the same handlers run on SQLite and PostgreSQL.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,12 @@ inline Value optional_value(const std::optional<std::string>& text) {
 }
 
 // A statement with a name for logs and errors; the text lives in each module's queries file.
+// postgres is the statement's PostgreSQL text where the two dialects differ (also
+// with "?N" parameters); empty where the one text serves both.
 struct Query {
   std::string_view name;
   std::string_view sql;
+  std::string_view postgres = {};
 };
 
 class Row {
@@ -48,7 +51,9 @@ class Row {
 
 class DatabaseError : public std::runtime_error {
  public:
-  enum class Kind { constraint, busy, other };
+  // busy: the database could not run the transaction now (a lock, a
+  // serialisation conflict); unavailable: the server cannot be reached.
+  enum class Kind { constraint, busy, unavailable, other };
   DatabaseError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -69,13 +74,24 @@ class Connection {
   virtual void after_commit(std::function<void()> callback) = 0;
 
   std::optional<Row> query_one(const Query& query, const Params& params = {});
+  // Runs part inside a savepoint: when it throws, its statements are undone,
+  // the exception goes on, and the transaction may continue. On PostgreSQL a
+  // failed statement otherwise dooms the whole transaction.
+  void savepoint(const std::function<void()>& part);
 };
+
+enum class Dialect { sqlite, postgres };
 
 class Database {
  public:
   virtual ~Database() = default;
+  virtual Dialect dialect() const = 0;
   // Commits when work returns, rolls back when it throws (and rethrows).
-  // Not re-entrant: work must not start another transaction.
+  // Not re-entrant: work must not start another transaction. Transactions
+  // behave as if run one after another; on PostgreSQL one that conflicts
+  // with a concurrent one is rolled back and work runs again, so work keeps
+  // its effects outside the database idempotent (or defers them to
+  // after_commit).
   virtual void transaction(const std::function<void(Connection&)>& work) = 0;
   // For work that only reads: one consistent view of the data, without taking
   // up front the write lock a transaction takes. Work must not write.

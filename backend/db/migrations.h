@@ -15,6 +15,9 @@ struct Migration {
   int version;
   std::string_view name;
   std::string_view sql;  // may hold several statements
+  // The PostgreSQL script where it differs (triggers, generated keys); empty
+  // where sql serves both.
+  std::string_view postgres = {};
 };
 
 // The versions of every module, each declared by the module that owns its

@@ -124,6 +124,7 @@ class SqliteConnection final : public Connection {
 class SqliteDatabase final : public Database {
  public:
   explicit SqliteDatabase(sqlite3* db) : db_(db), connection_(std::make_unique<SqliteConnection>(db)) {}
+  Dialect dialect() const override { return Dialect::sqlite; }
   ~SqliteDatabase() override {
     connection_.reset();  // statements first, then the handle
     sqlite3_close_v2(db_);

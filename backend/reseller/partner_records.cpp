@@ -11,18 +11,28 @@ using http::parsed_object;
 using db::optional_value;
 
 // The balance is summed once per reseller for the whole list, never per row.
-#define CV_PARTNER_SELECT                                                                                   \
+// OPEN_CENTS reads a sale's total from its pricing JSON, in each dialect.
+#define CV_PARTNER_SELECT(OPEN_CENTS)                                                                       \
   "SELECT m.user_id, m.role, m.status, m.profile, m.registry, m.language, m.lookup_number, m.lookup_country," \
   " m.discount_bps, m.commission_bps,"                                                                       \
   " m.credit_limit_cents, m.tax_mode, m.created_at, m.updated_at, u.email AS account_email,"                \
   " COALESCE(o.open_cents, 0) AS open_cents"                                                                 \
   " FROM cv_reseller_members m JOIN auth_users u ON u.id = m.user_id"                                       \
-  " LEFT JOIN (SELECT reseller_id, SUM(CAST(json_extract(pricing, '$.total_cents') AS INTEGER)) AS open_cents" \
+  " LEFT JOIN (SELECT reseller_id, SUM(" OPEN_CENTS ") AS open_cents"                                      \
   " FROM cv_reseller_sales WHERE payment_status <> 'received' GROUP BY reseller_id) o ON o.reseller_id = m.user_id"
+#define CV_SQLITE_OPEN_CENTS "CAST(json_extract(pricing, '$.total_cents') AS INTEGER)"
+#define CV_POSTGRES_OPEN_CENTS "CAST(CAST(pricing AS json) ->> 'total_cents' AS NUMERIC)"
+#define CV_PARTNER_ORDER " ORDER BY m.status = 'pending' DESC, m.created_at DESC, m.user_id"
+#define CV_PARTNER_WHERE " WHERE m.user_id = ?1"
 
-constexpr db::Query kListPartners{"partner_list", CV_PARTNER_SELECT
-                                  " ORDER BY m.status = 'pending' DESC, m.created_at DESC, m.user_id"};
-constexpr db::Query kFindPartner{"partner_find", CV_PARTNER_SELECT " WHERE m.user_id = ?1"};
+constexpr db::Query kListPartners{"partner_list", CV_PARTNER_SELECT(CV_SQLITE_OPEN_CENTS) CV_PARTNER_ORDER,
+                                  CV_PARTNER_SELECT(CV_POSTGRES_OPEN_CENTS) CV_PARTNER_ORDER};
+constexpr db::Query kFindPartner{"partner_find", CV_PARTNER_SELECT(CV_SQLITE_OPEN_CENTS) CV_PARTNER_WHERE,
+                                 CV_PARTNER_SELECT(CV_POSTGRES_OPEN_CENTS) CV_PARTNER_WHERE};
+#undef CV_PARTNER_WHERE
+#undef CV_PARTNER_ORDER
+#undef CV_POSTGRES_OPEN_CENTS
+#undef CV_SQLITE_OPEN_CENTS
 #undef CV_PARTNER_SELECT
 
 constexpr db::Query kListRevision{

@@ -132,7 +132,9 @@ nlohmann::json decide(Desk& desk, const Decision& decision) {
     reply["tax_mode"] = *tax_mode;
     std::string demo = "failed";
     try {
-      demo = product::open_demo(c, decision.id, now) == product::DemoOutcome::created ? "created" : "existing";
+      c.savepoint([&] {
+        demo = product::open_demo(c, decision.id, now) == product::DemoOutcome::created ? "created" : "existing";
+      });
     } catch (const db::DatabaseError& error) {
       std::fprintf(stderr, "partner %s: demo not opened: %s\n", decision.id.c_str(), error.what());
     }

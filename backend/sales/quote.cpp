@@ -14,7 +14,7 @@ namespace {
 // Counts no further than needed: only "at least threshold − 1 before this one" matters.
 constexpr db::Query kSalesInQuarter{"sales_count_in_quarter",
                                     "SELECT COUNT(*) AS n FROM (SELECT 1 FROM cv_reseller_sales"
-                                    " WHERE reseller_id = ?1 AND created_at >= ?2 LIMIT ?3)"};
+                                    " WHERE reseller_id = ?1 AND created_at >= ?2 LIMIT ?3) AS recent"};
 constexpr db::Query kUserByEmail{"sales_user_by_email", "SELECT id FROM auth_users WHERE email = ?1"};
 
 bool volume_applies(db::Connection& c, const SalesSettings& settings, const std::string& reseller_id,

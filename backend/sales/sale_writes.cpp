@@ -26,7 +26,7 @@ constexpr db::Query kSetLicensed{"sales_set_licensed",
                                  " WHERE id = ?1 AND step = 'recorded'"};
 constexpr db::Query kNextInvoiceNumber{"sales_next_invoice_number",
                                        "INSERT INTO cv_invoice_sequences (year, last_number) VALUES (?1, 1)"
-                                       " ON CONFLICT (year) DO UPDATE SET last_number = last_number + 1"
+                                       " ON CONFLICT (year) DO UPDATE SET last_number = cv_invoice_sequences.last_number + 1"
                                        " RETURNING last_number"};
 constexpr db::Query kSetNumbered{"sales_set_numbered",
                                  "UPDATE cv_reseller_sales SET step = 'numbered', invoice_no = ?2, last_error = NULL,"

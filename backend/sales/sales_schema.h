@@ -118,6 +118,47 @@ CREATE TRIGGER cv_reseller_sales_totals_revise_delete AFTER DELETE ON cv_reselle
 END;
 )sql";
 
+// The same revisions on PostgreSQL, with one trigger function per table (an
+// upsert there may not touch one row twice, so each scope moves on by itself),
+// and the JSON check the sale queries use, which PostgreSQL 15 does not have.
+inline constexpr std::string_view kSalesRevisionSchemaPostgres = R"sql(
+CREATE TABLE cv_reseller_sales_revisions (
+  scope TEXT PRIMARY KEY,
+  revision INTEGER NOT NULL
+);
+CREATE FUNCTION cv_revise_sales_scope(moved TEXT) RETURNS void LANGUAGE sql AS $$
+  INSERT INTO cv_reseller_sales_revisions AS r (scope, revision) VALUES (moved, 1)
+    ON CONFLICT (scope) DO UPDATE SET revision = r.revision + 1;
+$$;
+CREATE FUNCTION cv_reseller_sales_revise() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN PERFORM cv_revise_sales_scope(OLD.reseller_id); END IF;
+  IF TG_OP <> 'DELETE' THEN PERFORM cv_revise_sales_scope(NEW.reseller_id); END IF;
+  PERFORM cv_revise_sales_scope('*');
+  RETURN NULL;
+END;
+$$;
+CREATE FUNCTION cv_reseller_sales_totals_revise() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN PERFORM cv_revise_sales_scope(OLD.scope); END IF;
+  IF TG_OP <> 'DELETE' THEN PERFORM cv_revise_sales_scope(NEW.scope); END IF;
+  RETURN NULL;
+END;
+$$;
+CREATE TRIGGER cv_reseller_sales_revise AFTER INSERT OR UPDATE OR DELETE ON cv_reseller_sales
+  FOR EACH ROW EXECUTE FUNCTION cv_reseller_sales_revise();
+CREATE TRIGGER cv_reseller_sales_totals_revise AFTER INSERT OR UPDATE OR DELETE ON cv_reseller_sales_totals
+  FOR EACH ROW EXECUTE FUNCTION cv_reseller_sales_totals_revise();
+CREATE FUNCTION json_valid(candidate TEXT) RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+  PERFORM CAST(candidate AS json);
+  RETURN candidate IS NOT NULL;
+EXCEPTION WHEN others THEN
+  RETURN false;
+END;
+$$;
+)sql";
+
 // The day an invoice is issued: the day its number is drawn, so that the
 // invoice keeps its date however late its PDF is drawn or drawn again.
 inline constexpr std::string_view kInvoiceDateSchema = R"sql(
@@ -181,7 +222,7 @@ END;
 
 inline constexpr std::array<db::Migration, 4> kSalesMigrations{{
     {6, "sales, receipts and invoices", kSalesSchema},
-    {7, "revisions of each reseller's sales", kSalesRevisionSchema},
+    {7, "revisions of each reseller's sales", kSalesRevisionSchema, kSalesRevisionSchemaPostgres},
     {8, "the issue day of each invoice", kInvoiceDateSchema},
     {12, "the place of each sale in the list", kSalesRankSchema},
 }};

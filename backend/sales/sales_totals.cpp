@@ -9,14 +9,14 @@ constexpr db::Query kReadTotals{"sales_read_totals",
                                 " public_excl_vat_cents FROM cv_reseller_sales_totals WHERE scope = ?1"};
 constexpr db::Query kAddTotals{
     "sales_add_totals",
-    "INSERT INTO cv_reseller_sales_totals"
+    "INSERT INTO cv_reseller_sales_totals AS t"
     " (scope, recorded, active, public_cents, net_cents, total_cents, unreconciled, open_cents,"
     " public_excl_vat_cents) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT (scope) DO UPDATE SET"
-    " recorded = recorded + excluded.recorded, active = active + excluded.active,"
-    " public_cents = public_cents + excluded.public_cents, net_cents = net_cents + excluded.net_cents,"
-    " total_cents = total_cents + excluded.total_cents, unreconciled = unreconciled + excluded.unreconciled,"
-    " open_cents = open_cents + excluded.open_cents,"
-    " public_excl_vat_cents = public_excl_vat_cents + excluded.public_excl_vat_cents"};
+    " recorded = t.recorded + excluded.recorded, active = t.active + excluded.active,"
+    " public_cents = t.public_cents + excluded.public_cents, net_cents = t.net_cents + excluded.net_cents,"
+    " total_cents = t.total_cents + excluded.total_cents, unreconciled = t.unreconciled + excluded.unreconciled,"
+    " open_cents = t.open_cents + excluded.open_cents,"
+    " public_excl_vat_cents = t.public_excl_vat_cents + excluded.public_excl_vat_cents"};
 
 }  // namespace
 

@@ -91,7 +91,7 @@ describe('the activation journey', () => {
     const [account] = server.sql(`SELECT kind, plan, reseller_id FROM cv_product_accounts WHERE user_id='${customer.userId}'`);
     assert.deepEqual(account, { kind: 'licence', plan: 'start', reseller_id: reseller.userId });
     // The password is nowhere in the database.
-    assert.equal(server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_sales WHERE instr(CAST(pricing || license_payload || company_snapshot AS TEXT), '${password}') > 0`)[0].n, 0);
+    assert.equal(server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_sales WHERE replace(pricing || license_payload || company_snapshot, '${password}', '') <> (pricing || license_payload || company_snapshot)`)[0].n, 0);
 
     // Every step was a live UPDATE of the row on the reseller's channel; the last one is the active sale.
     await waitFor(() => live.events.some((row) => row.id === sale.id && row.status === 'active'));

@@ -5,7 +5,7 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { BACKEND_BIN, makeDataDir, startServer } from './server.mjs';
+import { BACKEND_BIN, makeDataDir, startServer, commandEnv } from './server.mjs';
 import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
 import { demoWorld } from './demo_data.mjs';
 
@@ -201,7 +201,7 @@ describe('the secret key as the operator sets it', () => {
   test('`keys` prints the data folder\'s key; CALVORA_SECRET_KEY replaces it, for the command and the server', async () => {
     const dataDir = await makeDataDir();
     const keys = (env = {}) => {
-      const run = spawnSync(BACKEND_BIN, ['keys', '--data', dataDir], { encoding: 'utf8', env: { ...process.env, ...env } });
+      const run = spawnSync(BACKEND_BIN, ['keys', '--data', dataDir], { encoding: 'utf8', env: { ...commandEnv(dataDir), ...env } });
       assert.equal(run.status, 0, run.stderr);
       return Object.fromEntries(run.stdout.trim().split('\n').map((line) => line.split('=')));
     };

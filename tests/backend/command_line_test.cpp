@@ -73,6 +73,8 @@ TEST(Settings, DefaultsAndOverrides) {
   EXPECT_TRUE(defaults.signup_enabled);
   EXPECT_FALSE(defaults.secret_key);
   EXPECT_FALSE(defaults.smtp_url);
+  EXPECT_FALSE(defaults.database_url);
+  EXPECT_EQ(defaults.database_pool_size, kDefaultDatabasePoolSize);
   EXPECT_EQ(defaults.effective_site_url(), "http://127.0.0.1:54321");
 
   const auto set = settings_from(fake({{"CALVORA_DATA_DIR", "/srv/cv"},
@@ -81,7 +83,9 @@ TEST(Settings, DefaultsAndOverrides) {
                                        {"CALVORA_AUTH_CONFIRM_EMAIL", "false"},
                                        {"CALVORA_AUTH_SIGNUP_ENABLED", "false"},
                                        {"CALVORA_SECRET_KEY", "sb_secret_0123456789abcdef0123456789abcdef"},
-                                       {"CALVORA_SMTP_URL", "smtp://127.0.0.1:2525"}}));
+                                       {"CALVORA_SMTP_URL", "smtp://127.0.0.1:2525"},
+                                       {"CALVORA_DATABASE_URL", "postgresql://cv@db.internal/calvora"},
+                                       {"CALVORA_DATABASE_POOL_SIZE", "3"}}));
   EXPECT_EQ(set.data_dir, "/srv/cv");
   EXPECT_EQ(set.listen_host, "::1");
   EXPECT_EQ(set.listen_port, 9000);
@@ -90,6 +94,8 @@ TEST(Settings, DefaultsAndOverrides) {
   EXPECT_FALSE(set.signup_enabled);
   EXPECT_EQ(set.secret_key, "sb_secret_0123456789abcdef0123456789abcdef");
   EXPECT_EQ(set.smtp_url, "smtp://127.0.0.1:2525");
+  EXPECT_EQ(set.database_url, "postgresql://cv@db.internal/calvora");
+  EXPECT_EQ(set.database_pool_size, 3u);
 }
 
 TEST(Settings, RefusesBadValues) {
@@ -100,7 +106,8 @@ TEST(Settings, RefusesBadValues) {
       {{"CALVORA_LISTEN", "127.0.0.1:70000"}},
       {{"CALVORA_SITE_URL", "ftp://x"}},
       {{"CALVORA_AUTH_SIGN_IN_LIMIT", "ten"}},
-      {{"CALVORA_DATABASE_URL", "postgresql://db/calvora"}},
+      {{"CALVORA_DATABASE_URL", "mysql://db/calvora"}},
+      {{"CALVORA_DATABASE_POOL_SIZE", "0"}},
       {{"CALVORA_AUTH_SIGNUP_ENABLED", "maybe"}},
       {{"CALVORA_SECRET_KEY", "too-short"}},
       {{"CALVORA_SECRET_KEY", "a secret key with spaces in it 0123456789"}},

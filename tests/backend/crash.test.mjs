@@ -4,6 +4,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { startSalesServer, makeReseller, prepareActivation, activate, call } from './sales_helpers.mjs';
+import { ON_POSTGRES } from './server.mjs';
 
 const STREAM_SALES = 24;
 const IN_FLIGHT = 4;
@@ -34,7 +35,9 @@ function checkNumbering(server) {
   return numbers.length;
 }
 
+// The SQLite file after a kill; the PostgreSQL server keeps its own.
 function checkIntegrity(server) {
+  if (ON_POSTGRES) return;
   assert.deepEqual(server.sql('PRAGMA integrity_check'), [{ integrity_check: 'ok' }]);
 }
 
@@ -164,7 +167,7 @@ describe('kill -9 at random moments, ten times over', () => {
           assert.deepEqual(server.sql(`SELECT status FROM cv_reseller_sales WHERE id='${id}'`), [{ status: 'active' }], `round ${round}: ${id}`);
         }
         const doubled = server.sql(`SELECT email, COUNT(*) AS n FROM cv_reseller_sales WHERE reseller_id='${reseller.userId}'
-                                    GROUP BY email HAVING n > 1`);
+                                    GROUP BY email HAVING COUNT(*) > 1`);
         assert.deepEqual(doubled, [], `round ${round}: one sale per customer`);
         checkNumbering(server);
       }

@@ -1,7 +1,7 @@
 // A data folder filled by `calvora-backend demo`, a server on it, and signed-in
 // callers of the reseller function for the accounts the command printed.
 import { spawnSync } from 'node:child_process';
-import { makeDataDir, startServer, BACKEND_BIN } from './server.mjs';
+import { makeDataDir, startServer, BACKEND_BIN, commandEnv } from './server.mjs';
 import { makeClient } from './client.mjs';
 
 const DEMO_TIMEOUT_MS = 60000;
@@ -9,7 +9,7 @@ const DEMO_TIMEOUT_MS = 60000;
 export function runDemo(dataDir, env = {}) {
   return spawnSync(BACKEND_BIN, ['demo', '--data', dataDir], {
     encoding: 'utf8',
-    env: { ...process.env, CALVORA_SMTP_URL: '', ...env },
+    env: { ...commandEnv(dataDir), ...env },
     timeout: DEMO_TIMEOUT_MS,
   });
 }

@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { writeFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BACKEND_BIN } from './server.mjs';
+import { BACKEND_BIN, commandEnv } from './server.mjs';
 import { demoWorld, callerFor } from './demo_data.mjs';
 import { signJwt, decodeJwt } from './jwt.mjs';
 
@@ -38,6 +38,7 @@ async function publish(dataDir) {
     await writeFile(file, content);
     const put = spawnSync(BACKEND_BIN, ['storage', 'put', 'calvora', FOLDER + name, file, '--data', dataDir], {
       encoding: 'utf8',
+      env: commandEnv(dataDir),
     });
     await rm(file);
     if (put.status !== 0) throw new Error(put.stderr);

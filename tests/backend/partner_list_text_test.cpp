@@ -94,7 +94,9 @@ TEST_F(PartnerListTextTest, ReadsDamagedStoredObjectsAsEmptyOnesAndEscapesEveryT
       EXPECT_EQ(partner["profile"], nlohmann::json::object());
       EXPECT_EQ(partner["registry"], nlohmann::json::object());
     }
-    if (partner["user_id"] == "u-2") EXPECT_EQ(partner["registry"]["source"], "GLEIF");
+    if (partner["user_id"] == "u-2") {
+      EXPECT_EQ(partner["registry"]["source"], "GLEIF");
+    }
   }
 }
 

@@ -239,7 +239,9 @@ describe('review desk', () => {
     const changes = [
       ['a limit set through the desk', () => call(server, admin.token, 'PUT', '/partners/credit', { id: reseller.id, credit_limit_cents: 1200 }),
         (p) => p.credit_limit_cents === 1200],
-      ['a profile repaired by hand', () => server.sql(`UPDATE cv_reseller_members SET profile = json_set(profile, '$.legal_name', 'Repaired SAS') WHERE user_id = '${reseller.id}'`),
+      ['a profile repaired by hand', () => server.sql(server.postgres
+        ? `UPDATE cv_reseller_members SET profile = jsonb_set(profile::jsonb, '{legal_name}', '"Repaired SAS"')::text WHERE user_id = '${reseller.id}'`
+        : `UPDATE cv_reseller_members SET profile = json_set(profile, '$.legal_name', 'Repaired SAS') WHERE user_id = '${reseller.id}'`),
         (p) => p.profile.legal_name === 'Repaired SAS'],
       ['a new sign-in address', () => server.sql(`UPDATE auth_users SET email = 'moved@example.com' WHERE id = '${reseller.id}'`),
         (p) => p.account_email === 'moved@example.com'],

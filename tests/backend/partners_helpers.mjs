@@ -3,7 +3,7 @@
 // and calls to the reseller service with a bearer token.
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
-import { startServer, makeDataDir, BACKEND_BIN } from './server.mjs';
+import { startServer, makeDataDir, BACKEND_BIN, commandEnv } from './server.mjs';
 import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
 
 export const ADMIN_EMAIL = 'desk.admin@example.com';
@@ -13,6 +13,7 @@ export const RESET = '/functions/v1/password-reset';
 export async function startDeskServer(env = {}) {
   const dataDir = await makeDataDir();
   execFileSync(BACKEND_BIN, ['admin', 'create', '--email', ADMIN_EMAIL, '--data', dataDir], {
+      env: commandEnv(dataDir),
     input: `${GOOD_PASSWORD}\n`,
     stdio: ['pipe', 'ignore', 'pipe'],
   });

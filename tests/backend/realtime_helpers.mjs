@@ -2,7 +2,7 @@
 // publishing row changes through them, and raw Phoenix sockets.
 import { execFileSync } from 'node:child_process';
 import WebSocket from 'ws';
-import { startServer, makeDataDir, BACKEND_BIN } from './server.mjs';
+import { startServer, makeDataDir, BACKEND_BIN, commandEnv } from './server.mjs';
 import { GOOD_PASSWORD } from './client.mjs';
 
 export const ADMIN_EMAIL = 'realtime.admin@example.com';
@@ -10,6 +10,7 @@ export const ADMIN_EMAIL = 'realtime.admin@example.com';
 export async function startRealtimeServer() {
   const dataDir = await makeDataDir();
   execFileSync(BACKEND_BIN, ['admin', 'create', '--email', ADMIN_EMAIL, '--data', dataDir], {
+      env: commandEnv(dataDir),
     input: `${GOOD_PASSWORD}\n`,
     stdio: ['pipe', 'ignore', 'pipe'],
   });

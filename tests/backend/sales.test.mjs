@@ -168,11 +168,13 @@ describe('sales', () => {
     const reseller = await makeReseller(server);
     const sale = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
     const admin = await adminSession(server);
+    // A sale left processing, on a proof of its own (the stored proof is a real one).
+    const spareProof = (await prepareActivation(server, reseller)).proof_id;
     server.sql(`INSERT INTO cv_reseller_sales (id, reseller_id, request_digest, first_name, last_name, email, plan, kind,
       pricing, public_cents, public_excl_vat_cents, net_cents, total_cents, accepted_at, company_snapshot, transfer_date,
       declaration, terms_version, proof_id, created_at, updated_at)
       SELECT '${randomUUID()}', reseller_id, 'x', 'A', 'B', 'a@b.example', 'start', 'new', '{}', 0, 0, 0, 0, accepted_at,
-      '{}', transfer_date, '{}', '2025-01', '${randomUUID()}', created_at, updated_at FROM cv_reseller_sales WHERE id='${sale.id}'`);
+      '{}', transfer_date, '{}', '2025-01', '${spareProof}', created_at, updated_at FROM cv_reseller_sales WHERE id='${sale.id}'`);
     const [processing] = server.sql(`SELECT id FROM cv_reseller_sales WHERE status='processing' AND reseller_id='${reseller.userId}'`);
     const cases = [
       { token: null, body: { id: sale.id, status: 'received' }, status: 401, error: 'Sign in to your reseller account.' },

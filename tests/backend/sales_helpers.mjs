@@ -2,21 +2,22 @@
 // and test hooks, approved resellers, receipts and activation bodies.
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { startServer, makeDataDir, BACKEND_BIN } from './server.mjs';
+import { startServer, makeDataDir, BACKEND_BIN, commandEnv, ON_POSTGRES } from './server.mjs';
 import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
 
 export const ADMIN_EMAIL = 'sales.admin@example.com';
 export const FUNCTION = '/functions/v1/calvora-reseller';
 
-export async function startSalesServer({ env = {}, dataDir } = {}) {
+export async function startSalesServer({ env = {}, dataDir, postgres = ON_POSTGRES } = {}) {
   const dir = dataDir ?? (await makeDataDir());
   if (!dataDir) {
     execFileSync(BACKEND_BIN, ['admin', 'create', '--email', ADMIN_EMAIL, '--data', dir], {
+      env: commandEnv(dir, postgres),
       input: `${GOOD_PASSWORD}\n`,
       stdio: ['pipe', 'ignore', 'pipe'],
     });
   }
-  return startServer({ dataDir: dir, env: { CALVORA_TEST_HOOKS: '1', CALVORA_AUTH_CONFIRM_EMAIL: 'false', ...env } });
+  return startServer({ dataDir: dir, postgres, env: { CALVORA_TEST_HOOKS: '1', CALVORA_AUTH_CONFIRM_EMAIL: 'false', ...env } });
 }
 
 export async function signIn(server, email, password = GOOD_PASSWORD) {

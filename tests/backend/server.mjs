@@ -1,9 +1,12 @@
 // Starts the real calvora-backend on a free loopback port with a temporary
-// data folder, and reads what it stored (sqlite3 CLI, outbox files).
+// data folder, and reads what it stored (sqlite3 CLI, outbox files). Beside a
+// scratch PostgreSQL server (CALVORA_TEST_POSTGRES_HOST, set by
+// scripts/postgres_scratch.sh) each data folder gets a database of its own
+// there instead, read with psql.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { basename, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -11,15 +14,62 @@ export const BACKEND_BIN =
   process.env.CALVORA_BACKEND_BIN ?? resolve(here, '../../build-backend/backend/calvora-backend');
 export const PUBLISHABLE_KEY = 'sb_publishable_calvoraLocalDevelopmentKey00001';
 const START_TIMEOUT_MS = 15000;
+const POSTGRES_HOST = process.env.CALVORA_TEST_POSTGRES_HOST;
+const POSTGRES_ROLE = 'calvora';
+export const ON_POSTGRES = Boolean(POSTGRES_HOST);
+
+const postgresUrl = (database) => `postgresql://${POSTGRES_ROLE}@/${database}?host=${POSTGRES_HOST}`;
+// Folder names are mkdtemp's: letters, digits and dashes.
+const databaseOf = (dir) => `cv_${basename(dir).toLowerCase().replace(/[^a-z0-9]/g, '_')}`;
+
+function psql(database, command) {
+  return execFileSync('psql', [postgresUrl(database), '-X', '-A', '-t', '-q', '-v', 'ON_ERROR_STOP=1', '-c', command], {
+    encoding: 'utf8',
+  });
+}
+
+// The data folder's database, created on its first start.
+function postgresEnv(dir, postgres) {
+  if (!postgres) return {};
+  const database = databaseOf(dir);
+  if (!psql('postgres', `SELECT 1 FROM pg_database WHERE datname = '${database}'`).trim()) {
+    psql('postgres', `CREATE DATABASE ${database}`);
+  }
+  return { CALVORA_DATABASE_URL: postgresUrl(database) };
+}
+
+// The environment of a command run on a data folder (admin, keys, storage put):
+// the same database as the folder's server.
+export function commandEnv(dir, postgres = ON_POSTGRES) {
+  return { ...process.env, CALVORA_SMTP_URL: '', ...postgresEnv(dir, postgres) };
+}
+
+// The data folder's PostgreSQL database, as a libpq URL (psql, benchmarks).
+export const postgresUrlOf = (dir) => postgresUrl(databaseOf(dir));
+
+function dropPostgres(dir) {
+  psql('postgres', `DROP DATABASE IF EXISTS ${databaseOf(dir)} WITH (FORCE)`);
+}
+
+// Rows as sqlite3 -json gives them: an array of objects, [] for a statement without rows.
+function postgresJson(dir, query) {
+  const statement = query.trim().replace(/;$/, '');
+  if (!/^(select|with)\b/i.test(statement)) {
+    psql(databaseOf(dir), statement);
+    return [];
+  }
+  return JSON.parse(psql(databaseOf(dir), `SELECT COALESCE(json_agg(q), '[]'::json) FROM (${statement}) q`));
+}
 
 export async function makeDataDir() {
   return mkdtemp(join(tmpdir(), 'calvora-backend-test-'));
 }
 
-export async function startServer({ env = {}, dataDir, args = [] } = {}) {
+// postgres: false keeps a server on SQLite beside the scratch PostgreSQL server (benchmarks).
+export async function startServer({ env = {}, dataDir, args = [], postgres = ON_POSTGRES } = {}) {
   const dir = dataDir ?? (await makeDataDir());
   const child = spawn(BACKEND_BIN, ['serve', '--data', dir, '--listen', '127.0.0.1:0', ...args], {
-    env: { ...process.env, CALVORA_SMTP_URL: '', ...env },
+    env: { ...process.env, CALVORA_SMTP_URL: '', ...postgresEnv(dir, postgres), ...env },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let log = '';
@@ -53,7 +103,8 @@ export async function startServer({ env = {}, dataDir, args = [] } = {}) {
     child,
     log: () => log,
     alive: () => child.exitCode === null && child.signalCode === null,
-    sql: (query) => sqlJson(join(dir, 'calvora.sqlite3'), query),
+    postgres,
+    sql: (query) => (postgres ? postgresJson(dir, query) : sqlJson(join(dir, 'calvora.sqlite3'), query)),
     outbox: () => readOutbox(join(dir, 'outbox')),
     async stop({ keepData = false } = {}) {
       if (child.exitCode === null && child.signalCode === null) {
@@ -61,7 +112,10 @@ export async function startServer({ env = {}, dataDir, args = [] } = {}) {
         child.kill('SIGTERM');
         await exited;
       }
-      if (!keepData) await rm(dir, { recursive: true, force: true });
+      if (!keepData) {
+        await rm(dir, { recursive: true, force: true });
+        if (postgres) dropPostgres(dir);
+      }
     },
   };
 }

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { writeFile, mkdir, symlink } from 'node:fs/promises';
 import { join } from 'node:path';
-import { startServer, BACKEND_BIN, api } from './server.mjs';
+import { startServer, BACKEND_BIN, api, commandEnv } from './server.mjs';
 import { makeClient } from './client.mjs';
 import { signJwt } from './jwt.mjs';
 
@@ -15,7 +15,10 @@ const PRODUCT = Buffer.from('product installer bytes');
 function publish(server, bucket, path, bytes, tmpName) {
   const file = join(server.dataDir, tmpName);
   return writeFile(file, bytes).then(() =>
-    execFileSync(BACKEND_BIN, ['storage', 'put', bucket, path, file, '--data', server.dataDir], { encoding: 'utf8' }),
+    execFileSync(BACKEND_BIN, ['storage', 'put', bucket, path, file, '--data', server.dataDir], {
+      encoding: 'utf8',
+      env: commandEnv(server.dataDir),
+    }),
   );
 }
 

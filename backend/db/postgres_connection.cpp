@@ -1,0 +1,153 @@
+#include "backend/db/postgres_connection.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "backend/db/postgres_dialect.h"
+
+namespace calvora::db {
+
+namespace {
+
+// Type oids of the built-in types (pg_type.dat); every other type arrives as text.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kOidOid = 26;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kNumericOid = 1700;
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+DatabaseError::Kind kind_of(PGconn* conn, const PGresult* result) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (!state) return PQstatus(conn) == CONNECTION_OK ? DatabaseError::Kind::other : DatabaseError::Kind::unavailable;
+  const std::string_view code(state);
+  if (code.starts_with("23")) return DatabaseError::Kind::constraint;
+  // serialization_failure, deadlock_detected, lock_not_available
+  if (code == "40001" || code == "40P01" || code == "55P03") return DatabaseError::Kind::busy;
+  // connection_exception, operator intervention (the server shutting down)
+  if (code.starts_with("08") || code.starts_with("57P")) return DatabaseError::Kind::unavailable;
+  return DatabaseError::Kind::other;
+}
+
+std::string parameter_text(const Value& value) {
+  if (const auto* n = std::get_if<std::int64_t>(&value)) return std::to_string(*n);
+  if (const auto* d = std::get_if<double>(&value)) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, *d);
+    return std::string(text, end);
+  }
+  return std::get<std::string>(value);
+}
+
+Value column_value(const PGresult* result, int row, int column) {
+  if (PQgetisnull(result, row, column)) return std::monostate{};
+  const char* text = PQgetvalue(result, row, column);
+  const auto size = static_cast<std::size_t>(PQgetlength(result, row, column));
+  switch (PQftype(result, column)) {
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+    case kOidOid: return static_cast<std::int64_t>(std::stoll(text));
+    case kBoolOid: return std::int64_t{text[0] == 't' ? 1 : 0};
+    case kFloat4Oid:
+    case kFloat8Oid: return std::stod(text);
+    case kNumericOid:  // SUM of integers is numeric: whole values stay integers
+      if (!std::memchr(text, '.', size)) return static_cast<std::int64_t>(std::stoll(text));
+      return std::stod(text);
+    default: return std::string(text, size);
+  }
+}
+
+}  // namespace
+
+void throw_postgres_error(PGconn* conn, PGresult* result, std::string_view what) {
+  const auto kind = kind_of(conn, result);
+  std::string message = result ? PQresultErrorMessage(result) : "";
+  if (message.empty()) message = PQerrorMessage(conn);
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  PQclear(result);
+  throw DatabaseError(kind, std::string(what) + ": " + message);
+}
+
+PostgresConnection::~PostgresConnection() { PQfinish(conn_); }
+
+const std::string& PostgresConnection::prepared(const Query& q) {
+  const auto key = std::make_pair(q.sql.data(), q.postgres.data());
+  if (const auto it = statements_.find(key); it != statements_.end()) return it->second;
+  const auto name = "s" + std::to_string(statements_.size() + 1);
+  const auto text = postgres_parameters(q.postgres.empty() ? q.sql : q.postgres);
+  PGresult* result = PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr);
+  if (PQresultStatus(result) != PGRES_COMMAND_OK) throw_postgres_error(conn_, result, q.name);
+  PQclear(result);
+  return statements_.emplace(key, name).first->second;
+}
+
+PGresult* PostgresConnection::run(const Query& q, const Params& params) {
+  const auto& name = prepared(q);
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  texts.reserve(params.size());
+  values.reserve(params.size());
+  for (const auto& p : params) {
+    if (std::holds_alternative<std::monostate>(p)) {
+      texts.emplace_back();
+      values.push_back(nullptr);
+    } else {
+      texts.push_back(parameter_text(p));
+      values.push_back(texts.back().c_str());
+    }
+  }
+  PGresult* result = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                    nullptr, 0);
+  const auto status = PQresultStatus(result);
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throw_postgres_error(conn_, result, q.name);
+  return result;
+}
+
+std::vector<Row> PostgresConnection::query(const Query& q, const Params& params) {
+  const Result result(run(q, params), &PQclear);
+  const int rows = PQntuples(result.get());
+  const int count = PQnfields(result.get());
+  auto columns = std::make_shared<std::vector<std::string>>();
+  for (int i = 0; i < count; ++i) columns->emplace_back(PQfname(result.get(), i));
+  std::vector<Row> out;
+  out.reserve(static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    std::vector<Value> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) values.push_back(column_value(result.get(), r, i));
+    out.emplace_back(columns, std::move(values));
+  }
+  return out;
+}
+
+std::int64_t PostgresConnection::execute(const Query& q, const Params& params) {
+  const Result result(run(q, params), &PQclear);
+  const char* changed = PQcmdTuples(result.get());
+  return changed && *changed ? std::stoll(changed) : 0;
+}
+
+void PostgresConnection::execute_script(std::string_view sql) {
+  const auto text = postgres_script(sql);
+  PGresult* result = PQexec(conn_, text.c_str());
+  if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK) {
+    throw_postgres_error(conn_, result, "script");
+  }
+  PQclear(result);
+}
+
+void PostgresConnection::command(const char* sql) {
+  PGresult* result = PQexec(conn_, sql);
+  if (PQresultStatus(result) != PGRES_COMMAND_OK) throw_postgres_error(conn_, result, sql);
+  // COMMIT of a transaction a failed statement doomed rolls back, and says so only here.
+  const bool rolled_back = std::strcmp(sql, "COMMIT") == 0 && std::strcmp(PQcmdStatus(result), "ROLLBACK") == 0;
+  PQclear(result);
+  if (rolled_back) throw DatabaseError(DatabaseError::Kind::other, "COMMIT: the transaction had failed and was rolled back");
+}
+
+}  // namespace calvora::db

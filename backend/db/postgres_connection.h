@@ -1,0 +1,47 @@
+// One libpq connection seen as a Connection: the statements of the
+// transaction the pool has lent it to.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <libpq-fe.h>
+
+#include "backend/db/database.h"
+
+namespace calvora::db {
+
+class PostgresConnection final : public Connection {
+ public:
+  explicit PostgresConnection(PGconn* conn) : conn_(conn) {}
+  ~PostgresConnection() override;
+  PostgresConnection(const PostgresConnection&) = delete;
+  PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+  std::vector<Row> query(const Query& query, const Params& params) override;
+  std::int64_t execute(const Query& query, const Params& params) override;
+  void execute_script(std::string_view sql) override;
+  void after_commit(std::function<void()> callback) override { pending_.push_back(std::move(callback)); }
+
+  // A command without parameters or rows (BEGIN, COMMIT, ROLLBACK).
+  void command(const char* sql);
+  std::vector<std::function<void()>> take_pending() { return std::exchange(pending_, {}); }
+  bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+
+ private:
+  PGresult* run(const Query& query, const Params& params);
+  const std::string& prepared(const Query& query);
+
+  PGconn* conn_;
+  // Prepared statement names by query text (texts are constants: their address identifies them).
+  std::map<std::pair<const char*, const char*>, std::string> statements_;
+  std::vector<std::function<void()>> pending_;
+};
+
+// Throws the DatabaseError the result's SQLSTATE calls for, then clears it.
+[[noreturn]] void throw_postgres_error(PGconn* conn, PGresult* result, std::string_view what);
+
+}  // namespace calvora::db

@@ -1,0 +1,129 @@
+#include "backend/db/postgres_database.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "backend/db/postgres_connection.h"
+
+namespace calvora::db {
+
+namespace {
+
+// A transaction the server rolls back for a conflict runs again, a few times,
+// each after a slightly longer pause so that the conflicting ones spread out.
+constexpr int kMaxAttempts = 12;
+constexpr auto kRetryPause = std::chrono::milliseconds(2);
+constexpr const char* kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+
+void ignore_notice(void*, const char*) {}
+
+std::unique_ptr<PostgresConnection> connect(const std::string& url) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  if (!conn) throw DatabaseError(DatabaseError::Kind::unavailable, "cannot connect to PostgreSQL: out of memory");
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string reason = PQerrorMessage(conn);
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    PQfinish(conn);
+    throw DatabaseError(DatabaseError::Kind::unavailable, "cannot connect to PostgreSQL: " + reason);
+  }
+  // Notices ("already exists, skipping") are not errors and not the log's business.
+  PQsetNoticeProcessor(conn, ignore_notice, nullptr);
+  auto connection = std::make_unique<PostgresConnection>(conn);
+  connection->command("SET TIME ZONE 'UTC'");
+  return connection;
+}
+
+class PostgresDatabase final : public Database {
+ public:
+  PostgresDatabase(std::string url, std::size_t pool_size)
+      : url_(std::move(url)), pool_size_(pool_size == 0 ? 1 : pool_size) {
+    idle_.push_back(connect(url_));
+    opened_ = 1;
+  }
+
+  Dialect dialect() const override { return Dialect::postgres; }
+
+  void transaction(const std::function<void(Connection&)>& work) override {
+    for (int attempt = 1;; ++attempt) {
+      auto connection = acquire();
+      try {
+        connection->command(kBegin);
+        work(*connection);
+        connection->command("COMMIT");
+      } catch (const DatabaseError& error) {
+        rollback(*connection);
+        release(std::move(connection));
+        if (error.kind() != DatabaseError::Kind::busy || attempt == kMaxAttempts) throw;
+        std::this_thread::sleep_for(kRetryPause * attempt);
+        continue;
+      } catch (...) {
+        rollback(*connection);
+        release(std::move(connection));
+        throw;
+      }
+      auto committed = connection->take_pending();
+      release(std::move(connection));
+      for (auto& callback : committed) callback();
+      return;
+    }
+  }
+
+ private:
+  static void rollback(PostgresConnection& connection) {
+    connection.take_pending();
+    if (connection.broken()) return;
+    try {
+      connection.command("ROLLBACK");
+    } catch (const DatabaseError&) {
+      // the connection is dropped on release if it broke meanwhile
+    }
+  }
+
+  std::unique_ptr<PostgresConnection> acquire() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return !idle_.empty() || opened_ < pool_size_; });
+    if (!idle_.empty()) {
+      auto connection = std::move(idle_.back());
+      idle_.pop_back();
+      return connection;
+    }
+    ++opened_;
+    lock.unlock();
+    try {
+      return connect(url_);
+    } catch (...) {
+      lock.lock();
+      --opened_;
+      available_.notify_one();
+      throw;
+    }
+  }
+
+  void release(std::unique_ptr<PostgresConnection> connection) {
+    std::lock_guard lock(mutex_);
+    if (connection->broken()) {
+      --opened_;  // a new one is opened when needed
+    } else {
+      idle_.push_back(std::move(connection));
+    }
+    available_.notify_one();
+  }
+
+  const std::string url_;
+  const std::size_t pool_size_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<PostgresConnection>> idle_;
+  std::size_t opened_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> open_postgres(const std::string& url, std::size_t pool_size) {
+  return std::make_unique<PostgresDatabase>(url, pool_size);
+}
+
+}  // namespace calvora::db
