@@ -7,6 +7,7 @@ import {
   startSalesServer, makeReseller, adminSession, call, prepareActivation, activate, quote, signIn,
 } from './sales_helpers.mjs';
 import { uniqueEmail } from './client.mjs';
+import { ON_POSTGRES } from './server.mjs';
 
 const CONCURRENT_REQUESTS = 50;
 
@@ -206,10 +207,12 @@ describe('sales stored before the list kept its order', () => {
     const dataDir = server.dataDir;
     await server.stop({ keepData: true });
     // The folder as an older server left it: no ranks, no triggers keeping them.
-    server.sql(`DROP TRIGGER cv_reseller_sales_rank_insert; DROP TRIGGER cv_reseller_sales_rank_delete;
-      DROP TRIGGER cv_reseller_sales_rank_move; DROP INDEX cv_reseller_sales_reseller_rank;
-      DROP INDEX cv_reseller_sales_overall_rank; ALTER TABLE cv_reseller_sales DROP COLUMN reseller_rank;
-      ALTER TABLE cv_reseller_sales DROP COLUMN overall_rank; DELETE FROM cv_schema_migrations WHERE version = 12;`);
+    const triggers = ['cv_reseller_sales_rank_insert', 'cv_reseller_sales_rank_delete', 'cv_reseller_sales_rank_move'];
+    server.sql(`${triggers.map((t) => `DROP TRIGGER ${t}${ON_POSTGRES ? ' ON cv_reseller_sales' : ''};`).join(' ')}
+      ${ON_POSTGRES ? 'DROP FUNCTION cv_reseller_sales_place(); DROP FUNCTION cv_reseller_sales_rerank();' : ''}
+      DROP INDEX cv_reseller_sales_reseller_rank; DROP INDEX cv_reseller_sales_overall_rank;
+      ALTER TABLE cv_reseller_sales DROP COLUMN reseller_rank; ALTER TABLE cv_reseller_sales DROP COLUMN overall_rank;
+      DELETE FROM cv_schema_migrations WHERE version = 12;`);
     server = await startSalesServer({ dataDir });
     await assertPagesByOffset(server, await signIn(server, reseller.email), await adminSession(server), 'after the upgrade');
   });
