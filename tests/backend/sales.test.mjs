@@ -11,13 +11,16 @@ import { ON_POSTGRES } from './server.mjs';
 
 const CONCURRENT_REQUESTS = 50;
 
-// A copy of a stored sale under a new id, for a reseller, recorded at a given moment.
-const copySale = (sourceId, createdAt, owner) => `INSERT INTO cv_reseller_sales (id, reseller_id, request_digest,
+// A copy of a stored sale under a new id, for a reseller, recorded at a given moment, with a receipt of its own.
+const copySale = (sourceId, createdAt, owner, proof = randomUUID()) => `INSERT INTO cv_reseller_proofs (id, reseller_id,
+  digest, content_type, size, object_path, created_at) VALUES ('${proof}', '${owner}', '${proof}', 'application/pdf', 1,
+  'proofs/copy.pdf', '${createdAt}');
+  INSERT INTO cv_reseller_sales (id, reseller_id, request_digest,
   first_name, last_name, email, plan, kind, pricing, public_cents, public_excl_vat_cents, net_cents, total_cents,
   accepted_at, company_snapshot, transfer_date, declaration, terms_version, proof_id, created_at, updated_at)
   SELECT '${randomUUID()}', '${owner}', request_digest, first_name, last_name, email, plan, kind, pricing, public_cents,
   public_excl_vat_cents, net_cents, total_cents, accepted_at, company_snapshot, transfer_date, declaration,
-  terms_version, '${randomUUID()}', '${createdAt}', updated_at FROM cv_reseller_sales WHERE id = '${sourceId}';`;
+  terms_version, '${proof}', '${createdAt}', updated_at FROM cv_reseller_sales WHERE id = '${sourceId}';`;
 // Moments out of order, every fifth on the hour so that several share a millisecond.
 const handStamp = (i) => new Date(Date.UTC(2025, 0, 1) + (i % 37) * 3600e3 + (i % 5 === 0 ? 0 : i)).toISOString();
 
@@ -148,8 +151,9 @@ describe('sales', () => {
     const admin = await adminSession(server);
     const template = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
     // Copies written by hand: older and newer, several in one millisecond, others' sales between.
-    server.sql(Array.from({ length: 160 }, (_, i) => copySale(template.id, handStamp((i * 61) % 160),
-      i % 7 === 3 ? other.userId : reseller.userId)).join('\n'));
+    const copies = Array.from({ length: 160 }, (_, i) => copySale(template.id, handStamp((i * 61) % 160),
+      i % 7 === 3 ? other.userId : reseller.userId));
+    for (let i = 0; i < copies.length; i += 40) server.sql(copies.slice(i, i + 40).join('\n'));
     await assertPagesByOffset(server, reseller, admin, 'written by hand');
 
     // A sale recorded now lands at the head of both lists, and every later page shifts by one.
