@@ -86,8 +86,9 @@ if (wanted("live_desk")) {
   const { bench_live_desk } = await import("./live_desk.mjs");
   await bench_live_desk();
 }
-// The reseller service's figures: GET /me and GET /partners with 10,000 partners; POST /quote and
-// GET /sales with 100,000 sales, activations end to end; invoice render time per page; realtime fan-out.
+// The reseller service's figures: GET /me and GET /partners with 10,000 partners; POST /quote beside nginx and
+// GET /sales with 1,000,000 sales beside 100,000, activations end to end; invoice render time per page;
+// realtime fan-out to 10,000 subscribers.
 const backend_env = { ...process.env, CALVORA_BACKEND_BIN: process.env.CALVORA_BACKEND_BIN ?? join(build, "backend/calvora-backend") };
 for (const [name, script] of [["reseller", "bench/backend/reseller_bench.mjs"], ["sales", "bench/backend/sales_bench.mjs"],
   ["realtime", "bench/backend/realtime_bench.mjs"]]) {

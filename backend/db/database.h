@@ -93,6 +93,9 @@ class Database {
   // its effects outside the database idempotent (or defers them to
   // after_commit).
   virtual void transaction(const std::function<void(Connection&)>& work) = 0;
+  // For work that only reads: one consistent view of the data, without taking
+  // up front the write lock a transaction takes. Work must not write.
+  virtual void read_transaction(const std::function<void(Connection&)>& work) { transaction(work); }
 
   std::vector<Row> query(const Query& query, const Params& params = {});
   std::optional<Row> query_one(const Query& query, const Params& params = {});

@@ -130,11 +130,17 @@ class SqliteDatabase final : public Database {
     sqlite3_close_v2(db_);
   }
 
-  void transaction(const std::function<void(Connection&)>& work) override {
+  void transaction(const std::function<void(Connection&)>& work) override { run("BEGIN IMMEDIATE", work); }
+
+  // A deferred transaction takes only the read lock of the snapshot, at its first read.
+  void read_transaction(const std::function<void(Connection&)>& work) override { run("BEGIN", work); }
+
+ private:
+  void run(const char* begin, const std::function<void(Connection&)>& work) {
     std::vector<std::function<void()>> committed;
     {
       std::lock_guard lock(mutex_);
-      exec("BEGIN IMMEDIATE");
+      exec(begin);
       try {
         work(*connection_);
         exec("COMMIT");
@@ -148,7 +154,6 @@ class SqliteDatabase final : public Database {
     for (auto& callback : committed) callback();
   }
 
- private:
   void exec(const char* sql) {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) fail(db_, rc, sql);

@@ -20,12 +20,17 @@ using functions::FunctionRequest;
 using http::ApiError;
 using http::ErrorKind;
 
-// Newest first; the id breaks ties between sales of the same millisecond.
+// Newest first (created_at, then id, descending): page N is the 50 ranks just
+// below the scope's highest minus N × 50, read through the rank indexes, so a
+// deep page costs what the first does and matches the same page read by offset.
 const std::string kResellerPageSql = "SELECT " + std::string(kSaleColumns) +
-                                     " FROM cv_reseller_sales WHERE reseller_id = ?1"
-                                     " ORDER BY created_at DESC, id DESC LIMIT ?2 OFFSET ?3";
-const std::string kEveryPageSql =
-    "SELECT " + std::string(kSaleColumns) + " FROM cv_reseller_sales ORDER BY created_at DESC, id DESC LIMIT ?1 OFFSET ?2";
+                                     " FROM cv_reseller_sales WHERE reseller_id = ?1 AND reseller_rank <="
+                                     " (SELECT MAX(reseller_rank) FROM cv_reseller_sales WHERE reseller_id = ?1) - ?3"
+                                     " ORDER BY reseller_rank DESC LIMIT ?2";
+const std::string kEveryPageSql = "SELECT " + std::string(kSaleColumns) +
+                                  " FROM cv_reseller_sales WHERE overall_rank <="
+                                  " (SELECT MAX(overall_rank) FROM cv_reseller_sales) - ?2"
+                                  " ORDER BY overall_rank DESC LIMIT ?1";
 const db::Query kResellerPage{"sales_reseller_page", kResellerPageSql};
 const db::Query kEveryPage{"sales_every_page", kEveryPageSql};
 constexpr db::Query kScopeRevision{"sales_scope_revision",
@@ -60,7 +65,7 @@ http::Response list_sales(SalesService& sales, const FunctionRequest& request) {
   SalesTotals totals;
   std::string scope;
   std::int64_t revision = 0;
-  sales.context->database.transaction([&](db::Connection& c) {
+  sales.context->database.read_transaction([&](db::Connection& c) {
     const auto caller = sales_reader(c, request);
     if (!page) throw ApiError(ErrorKind::bad_request, kInvalidSalesPage);
     scope = caller.user.is_admin ? std::string(kEveryoneScope) : caller.user.id;

@@ -166,10 +166,116 @@ ALTER TABLE cv_reseller_sales ADD COLUMN invoice_date TEXT;
 UPDATE cv_reseller_sales SET invoice_date = substr(activated_at, 1, 10) WHERE invoice_no IS NOT NULL;
 )sql";
 
-inline constexpr std::array<db::Migration, 3> kSalesMigrations{{
+// The place of each sale in the list, oldest first from 1 and without gaps:
+// among its reseller's sales (reseller_rank) and among everyone's
+// (overall_rank), both in (created_at, id) order. A page of the list, newest
+// first, is then a range of ranks below the scope's highest, read through an
+// index at the same cost however deep it lies. Triggers keep the ranks in step
+// with every writer: a sale recorded now (the newest, the usual case) moves no
+// other rank; one slipped in between, removed or moved shifts the ranks after it.
+inline constexpr std::string_view kSalesRankSchema = R"sql(
+ALTER TABLE cv_reseller_sales ADD COLUMN reseller_rank INTEGER;
+ALTER TABLE cv_reseller_sales ADD COLUMN overall_rank INTEGER;
+UPDATE cv_reseller_sales SET reseller_rank = ranked.reseller_rank, overall_rank = ranked.overall_rank
+  FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY reseller_id ORDER BY created_at, id) AS reseller_rank,
+               ROW_NUMBER() OVER (ORDER BY created_at, id) AS overall_rank
+        FROM cv_reseller_sales) AS ranked
+  WHERE ranked.id = cv_reseller_sales.id;
+CREATE INDEX cv_reseller_sales_reseller_rank ON cv_reseller_sales(reseller_id, reseller_rank);
+CREATE INDEX cv_reseller_sales_overall_rank ON cv_reseller_sales(overall_rank);
+CREATE TRIGGER cv_reseller_sales_rank_insert AFTER INSERT ON cv_reseller_sales BEGIN
+  UPDATE cv_reseller_sales SET reseller_rank = reseller_rank + 1
+    WHERE reseller_id = NEW.reseller_id AND created_at >= NEW.created_at AND (created_at, id) > (NEW.created_at, NEW.id);
+  UPDATE cv_reseller_sales SET overall_rank = overall_rank + 1
+    WHERE created_at >= NEW.created_at AND (created_at, id) > (NEW.created_at, NEW.id);
+  UPDATE cv_reseller_sales SET
+    reseller_rank = 1 + COALESCE((SELECT reseller_rank FROM cv_reseller_sales
+      WHERE reseller_id = NEW.reseller_id AND created_at <= NEW.created_at AND (created_at, id) < (NEW.created_at, NEW.id)
+      ORDER BY created_at DESC, id DESC LIMIT 1), 0),
+    overall_rank = 1 + COALESCE((SELECT overall_rank FROM cv_reseller_sales
+      WHERE created_at <= NEW.created_at AND (created_at, id) < (NEW.created_at, NEW.id) ORDER BY created_at DESC, id DESC LIMIT 1), 0)
+    WHERE id = NEW.id;
+END;
+CREATE TRIGGER cv_reseller_sales_rank_delete AFTER DELETE ON cv_reseller_sales BEGIN
+  UPDATE cv_reseller_sales SET reseller_rank = reseller_rank - 1
+    WHERE reseller_id = OLD.reseller_id AND reseller_rank > OLD.reseller_rank;
+  UPDATE cv_reseller_sales SET overall_rank = overall_rank - 1 WHERE overall_rank > OLD.overall_rank;
+END;
+CREATE TRIGGER cv_reseller_sales_rank_move AFTER UPDATE OF reseller_id, created_at, id ON cv_reseller_sales
+  WHEN OLD.reseller_id IS NOT NEW.reseller_id OR OLD.created_at IS NOT NEW.created_at OR OLD.id IS NOT NEW.id BEGIN
+  UPDATE cv_reseller_sales SET reseller_rank = reseller_rank - 1
+    WHERE reseller_id = OLD.reseller_id AND reseller_rank > OLD.reseller_rank;
+  UPDATE cv_reseller_sales SET overall_rank = overall_rank - 1 WHERE overall_rank > OLD.overall_rank;
+  UPDATE cv_reseller_sales SET reseller_rank = reseller_rank + 1
+    WHERE reseller_id = NEW.reseller_id AND created_at >= NEW.created_at AND (created_at, id) > (NEW.created_at, NEW.id);
+  UPDATE cv_reseller_sales SET overall_rank = overall_rank + 1
+    WHERE created_at >= NEW.created_at AND (created_at, id) > (NEW.created_at, NEW.id);
+  UPDATE cv_reseller_sales SET
+    reseller_rank = 1 + COALESCE((SELECT reseller_rank FROM cv_reseller_sales
+      WHERE reseller_id = NEW.reseller_id AND created_at <= NEW.created_at AND (created_at, id) < (NEW.created_at, NEW.id)
+      ORDER BY created_at DESC, id DESC LIMIT 1), 0),
+    overall_rank = 1 + COALESCE((SELECT overall_rank FROM cv_reseller_sales
+      WHERE created_at <= NEW.created_at AND (created_at, id) < (NEW.created_at, NEW.id) ORDER BY created_at DESC, id DESC LIMIT 1), 0)
+    WHERE id = NEW.id;
+END;
+)sql";
+
+// The same ranks on PostgreSQL. Its row triggers run once the statement is
+// done, so a sale inserted with others counts only those already placed; a
+// removal or a move of order columns, rare, places every sale again once per
+// statement.
+inline constexpr std::string_view kSalesRankSchemaPostgres = R"sql(
+ALTER TABLE cv_reseller_sales ADD COLUMN reseller_rank BIGINT;
+ALTER TABLE cv_reseller_sales ADD COLUMN overall_rank BIGINT;
+CREATE FUNCTION cv_reseller_sales_rerank() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE cv_reseller_sales SET reseller_rank = ranked.reseller_rank, overall_rank = ranked.overall_rank
+    FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY reseller_id ORDER BY created_at, id) AS reseller_rank,
+                 ROW_NUMBER() OVER (ORDER BY created_at, id) AS overall_rank
+          FROM cv_reseller_sales) AS ranked
+    WHERE ranked.id = cv_reseller_sales.id
+      AND (cv_reseller_sales.reseller_rank IS DISTINCT FROM ranked.reseller_rank
+           OR cv_reseller_sales.overall_rank IS DISTINCT FROM ranked.overall_rank);
+  RETURN NULL;
+END;
+$$;
+UPDATE cv_reseller_sales SET reseller_rank = ranked.reseller_rank, overall_rank = ranked.overall_rank
+  FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY reseller_id ORDER BY created_at, id) AS reseller_rank,
+               ROW_NUMBER() OVER (ORDER BY created_at, id) AS overall_rank
+        FROM cv_reseller_sales) AS ranked
+  WHERE ranked.id = cv_reseller_sales.id;
+CREATE INDEX cv_reseller_sales_reseller_rank ON cv_reseller_sales(reseller_id, reseller_rank);
+CREATE INDEX cv_reseller_sales_overall_rank ON cv_reseller_sales(overall_rank);
+CREATE FUNCTION cv_reseller_sales_place() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE cv_reseller_sales SET reseller_rank = reseller_rank + 1
+    WHERE reseller_id = NEW.reseller_id AND reseller_rank IS NOT NULL AND (created_at, id) > (NEW.created_at, NEW.id);
+  UPDATE cv_reseller_sales SET overall_rank = overall_rank + 1
+    WHERE overall_rank IS NOT NULL AND (created_at, id) > (NEW.created_at, NEW.id);
+  UPDATE cv_reseller_sales SET
+    reseller_rank = 1 + COALESCE((SELECT s.reseller_rank FROM cv_reseller_sales s
+      WHERE s.reseller_id = NEW.reseller_id AND s.reseller_rank IS NOT NULL AND (s.created_at, s.id) < (NEW.created_at, NEW.id)
+      ORDER BY s.created_at DESC, s.id DESC LIMIT 1), 0),
+    overall_rank = 1 + COALESCE((SELECT s.overall_rank FROM cv_reseller_sales s
+      WHERE s.overall_rank IS NOT NULL AND (s.created_at, s.id) < (NEW.created_at, NEW.id)
+      ORDER BY s.created_at DESC, s.id DESC LIMIT 1), 0)
+    WHERE id = NEW.id;
+  RETURN NULL;
+END;
+$$;
+CREATE TRIGGER cv_reseller_sales_rank_insert AFTER INSERT ON cv_reseller_sales
+  FOR EACH ROW EXECUTE FUNCTION cv_reseller_sales_place();
+CREATE TRIGGER cv_reseller_sales_rank_delete AFTER DELETE ON cv_reseller_sales
+  FOR EACH STATEMENT EXECUTE FUNCTION cv_reseller_sales_rerank();
+CREATE TRIGGER cv_reseller_sales_rank_move AFTER UPDATE OF reseller_id, created_at, id ON cv_reseller_sales
+  FOR EACH STATEMENT EXECUTE FUNCTION cv_reseller_sales_rerank();
+)sql";
+
+inline constexpr std::array<db::Migration, 4> kSalesMigrations{{
     {6, "sales, receipts and invoices", kSalesSchema},
     {7, "revisions of each reseller's sales", kSalesRevisionSchema, kSalesRevisionSchemaPostgres},
     {8, "the issue day of each invoice", kInvoiceDateSchema},
+    {12, "the place of each sale in the list", kSalesRankSchema, kSalesRankSchemaPostgres},
 }};
 
 }  // namespace calvora::sales

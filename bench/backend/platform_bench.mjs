@@ -6,10 +6,8 @@
 //    as many threads as the server's handler pool).
 // Loopback only; every loop is bounded in time. Needs wrk and nginx (Debian).
 // Usage: node bench/backend/platform_bench.mjs [--seconds N] [--rounds N]
-import { option, median, wrk_figures } from './bench_common.mjs';
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtemp, writeFile, mkdir, rm, chmod } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { option, median, wrk_figures, startNginx } from './bench_common.mjs';
+import { execFileSync } from 'node:child_process';
 import { join, resolve, dirname } from 'node:path';
 import { startServer, BACKEND_BIN } from '../../tests/backend/server.mjs';
 
@@ -29,39 +27,6 @@ function wrk(url, headers = {}) {
   const errors = /Non-2xx or 3xx responses: (\d+)/.exec(out);
   if (errors) throw new Error(`${url}: ${errors[1]} failed replies`);
   return { rps, p99ms };
-}
-
-async function startNginx() {
-  const dir = await mkdtemp(join(tmpdir(), 'calvora-bench-nginx-'));
-  await mkdir(join(dir, 'www'));
-  await writeFile(join(dir, 'www', 'small.json'), '{"version":"1.0.10"}', { mode: 0o644 });
-  // nginx's workers run as an unprivileged user and must read the file.
-  await chmod(dir, 0o755);
-  await chmod(join(dir, 'www'), 0o755);
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  await writeFile(join(dir, 'nginx.conf'), `worker_processes 2;
-daemon off;
-pid ${dir}/nginx.pid;
-error_log ${dir}/error.log;
-events { worker_connections 1024; }
-http { access_log off; keepalive_requests 1000000; server { listen 127.0.0.1:${port}; root ${dir}/www; } }
-`);
-  const child = spawn('nginx', ['-c', join(dir, 'nginx.conf'), '-p', dir], { stdio: 'ignore' });
-  for (let i = 0; i < 50; i += 1) {
-    try {
-      if ((await fetch(`http://127.0.0.1:${port}/small.json`)).ok) break;
-    } catch {
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  }
-  return {
-    url: `http://127.0.0.1:${port}/small.json`,
-    async stop() {
-      child.kill('SIGTERM');
-      await new Promise((r) => child.once('exit', r));
-      await rm(dir, { recursive: true, force: true });
-    },
-  };
 }
 
 async function signInRate(server, email, password) {

@@ -1,17 +1,45 @@
-// Realtime fan-out figures: 1,000 resellers' channels on raw sockets, one
+// Realtime fan-out figures: 10,000 resellers' channels on raw sockets, one
 // sales UPDATE each; p99 from the commit to arrival, and server memory per
-// idle subscription.
+// idle subscription (the server's resident memory before and after the idle
+// joins). Each subscriber is one connection: the open-file limit is raised to
+// its hard limit for this process and the server it starts, and the bench
+// says so when even that is too low.
 //   node bench/backend/realtime_bench.mjs [subscribers]
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { Worker } from 'node:worker_threads';
 import { signJwt } from '../../tests/backend/jwt.mjs';
 import { startRealtimeServer, publish, rawSocket, sleep } from '../../tests/backend/realtime_helpers.mjs';
 
-const SUBSCRIBERS = Number(process.argv[2] ?? 1000);
-const P99_GOAL_MS = 50;
-const MEMORY_GOAL_KIB = 64;
+const SUBSCRIBERS = Number(process.argv[2] ?? 10000);
+const P99_GOAL_MS = 20;
+const MEMORY_GOAL_KIB = 16;
 const SETTLE_MS = 1500;
 const CONCURRENT_WRITERS = 64;
+const CONCURRENT_JOINS = 100;
+const SPARE_FILES = 256;  // beyond one per subscriber: the writers' connections, the data folder
+const HEARTBEAT_MS = 25000;  // as clients do, so that no quiet socket reaches the idle timeout
+
+// Soft and hard limits on open files of this process.
+function fileLimits() {
+  const [, soft, hard] = /Max open files\s+(\S+)\s+(\S+)/.exec(readFileSync('/proc/self/limits', 'utf8'));
+  const value = (v) => (v === 'unlimited' ? Infinity : Number(v));
+  return { soft: value(soft), hard: value(hard) };
+}
+
+// Runs again under the hard limit when the soft one is too low for the sockets.
+const needed = SUBSCRIBERS + SPARE_FILES;
+const limits = fileLimits();
+if (limits.soft < needed) {
+  if (limits.hard < needed || process.env.CALVORA_BENCH_RAISED_LIMIT) {
+    throw new Error(`${SUBSCRIBERS} subscribers need ${needed} open files; the hard limit is ${limits.hard}`);
+  }
+  const raised = Number.isFinite(limits.hard) ? String(limits.hard) : 'unlimited';
+  execFileSync('sh', ['-c', `ulimit -n ${raised} && exec "$0" "$@"`, process.execPath, ...process.argv.slice(1)], {
+    stdio: 'inherit', env: { ...process.env, CALVORA_BENCH_RAISED_LIMIT: '1' },
+  });
+  process.exit(0);
+}
 
 function rssKiB(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
@@ -38,15 +66,25 @@ try {
 
   await sleep(SETTLE_MS);
   const before = rssKiB(server.child.pid);
-  const sockets = [];
-  for (const r of resellers) {
-    const s = await rawSocket(server);
-    const reply = await s.join(`realtime:sales-${r.id}`, [
-      { event: 'UPDATE', schema: 'public', table: 'cv_reseller_sales', filter: `reseller_id=eq.${r.id}` },
-    ], r.token);
-    if (reply[4].status !== 'ok') throw new Error(`join failed: ${JSON.stringify(reply)}`);
-    sockets.push(s);
-  }
+  const sockets = new Array(SUBSCRIBERS);
+  const joinStarted = performance.now();
+  let nextJoin = 0;
+  const joiner = async () => {
+    while (nextJoin < SUBSCRIBERS) {
+      const i = nextJoin++;
+      const s = await rawSocket(server);
+      const reply = await s.join(`realtime:sales-${resellers[i].id}`, [
+        { event: 'UPDATE', schema: 'public', table: 'cv_reseller_sales', filter: `reseller_id=eq.${resellers[i].id}` },
+      ], resellers[i].token);
+      if (reply[4].status !== 'ok') throw new Error(`join failed: ${JSON.stringify(reply)}`);
+      sockets[i] = s;
+    }
+  };
+  await Promise.all(Array.from({ length: CONCURRENT_JOINS }, joiner));
+  const joinSeconds = (performance.now() - joinStarted) / 1000;
+  const heartbeat = setInterval(() => {
+    for (const s of sockets) s.send(null, 'phoenix', 'heartbeat', {});
+  }, HEARTBEAT_MS);
   await sleep(SETTLE_MS);
   const after = rssKiB(server.child.pid);
   const perSubscriptionKiB = (after - before) / SUBSCRIBERS;
@@ -96,10 +134,12 @@ try {
       ` (${total.toFixed(0)} ms in all; goal p99 < ${P99_GOAL_MS} ms) ${p99 < P99_GOAL_MS ? 'ok' : 'MISSED'}`);
   }
 
-  console.log(`realtime fan-out: ${SUBSCRIBERS} subscribed resellers' channels, one UPDATE each, delivery after commit`);
+  console.log(`realtime fan-out: ${SUBSCRIBERS} subscribed resellers' channels (joined in ${joinSeconds.toFixed(1)} s, ` +
+    `${CONCURRENT_JOINS} at a time), one UPDATE each, delivery after commit`);
   await measure('one writer at a time', 1);
   await measure(`${CONCURRENT_WRITERS} writers at once`, CONCURRENT_WRITERS);
   console.log(`  memory per idle subscription: ${perSubscriptionKiB.toFixed(1)} KiB (server RSS ${before} → ${after} KiB; goal < ${MEMORY_GOAL_KIB} KiB) ${perSubscriptionKiB < MEMORY_GOAL_KIB ? 'ok' : 'MISSED'}`);
+  clearInterval(heartbeat);
   await Promise.all(sockets.map((s) => s.close()));
 } finally {
   await server.stop();

@@ -4,11 +4,44 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import {
-  startSalesServer, makeReseller, adminSession, call, prepareActivation, activate, quote,
+  startSalesServer, makeReseller, adminSession, call, prepareActivation, activate, quote, signIn,
 } from './sales_helpers.mjs';
 import { uniqueEmail } from './client.mjs';
+import { ON_POSTGRES } from './server.mjs';
 
 const CONCURRENT_REQUESTS = 50;
+
+// A copy of a stored sale under a new id, for a reseller, recorded at a given moment, with a receipt of its own.
+const copySale = (sourceId, createdAt, owner, proof = randomUUID()) => `INSERT INTO cv_reseller_proofs (id, reseller_id,
+  digest, content_type, size, object_path, created_at) VALUES ('${proof}', '${owner}', '${proof}', 'application/pdf', 1,
+  'proofs/copy.pdf', '${createdAt}');
+  INSERT INTO cv_reseller_sales (id, reseller_id, request_digest,
+  first_name, last_name, email, plan, kind, pricing, public_cents, public_excl_vat_cents, net_cents, total_cents,
+  accepted_at, company_snapshot, transfer_date, declaration, terms_version, proof_id, created_at, updated_at)
+  SELECT '${randomUUID()}', '${owner}', request_digest, first_name, last_name, email, plan, kind, pricing, public_cents,
+  public_excl_vat_cents, net_cents, total_cents, accepted_at, company_snapshot, transfer_date, declaration,
+  terms_version, '${proof}', '${createdAt}', updated_at FROM cv_reseller_sales WHERE id = '${sourceId}';`;
+// Moments out of order, every fifth on the hour so that several share a millisecond.
+const handStamp = (i) => new Date(Date.UTC(2025, 0, 1) + (i % 37) * 3600e3 + (i % 5 === 0 ? 0 : i)).toISOString();
+
+const listed = async (server, session, page) =>
+  (await call(server, session.token, 'GET', `/sales?page=${page}`)).json.sales.map((s) => s.id);
+const byOffset = (server, where, page) => server.sql(`SELECT id FROM cv_reseller_sales ${where}
+  ORDER BY created_at DESC, id DESC LIMIT 50 OFFSET ${page * 50}`).map((r) => r.id);
+
+// Every page of the reseller's and of everyone's list, one past the end and far past it.
+async function assertPagesByOffset(server, reseller, admin, moment) {
+  const own = server.sql(`SELECT COUNT(*) AS n FROM cv_reseller_sales WHERE reseller_id = '${reseller.userId}'`)[0].n;
+  const every = server.sql('SELECT COUNT(*) AS n FROM cv_reseller_sales')[0].n;
+  for (let page = 0; page <= Math.ceil(own / 50); page += 1) {
+    assert.deepEqual(await listed(server, reseller, page), byOffset(server, `WHERE reseller_id = '${reseller.userId}'`, page),
+      `${moment}: page ${page}`);
+  }
+  for (let page = 0; page <= Math.ceil(every / 50); page += 1) {
+    assert.deepEqual(await listed(server, admin, page), byOffset(server, '', page), `${moment}: everyone's page ${page}`);
+  }
+  assert.deepEqual(await listed(server, reseller, 1000000), [], `${moment}: far past the end`);
+}
 
 describe('sales', () => {
   let server;
@@ -113,6 +146,29 @@ describe('sales', () => {
     assert.equal(own(await page(reseller)), undefined);
   });
 
+  test('every page, however deep, is the page read by offset, whatever order the sales are written in', async () => {
+    const [reseller, other] = [await makeReseller(server, { creditLimit: 1e12 }), await makeReseller(server)];
+    const admin = await adminSession(server);
+    const template = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
+    // Copies written by hand: older and newer, several in one millisecond, others' sales between.
+    const copies = Array.from({ length: 160 }, (_, i) => copySale(template.id, handStamp((i * 61) % 160),
+      i % 7 === 3 ? other.userId : reseller.userId));
+    for (let i = 0; i < copies.length; i += 40) server.sql(copies.slice(i, i + 40).join('\n'));
+    await assertPagesByOffset(server, reseller, admin, 'written by hand');
+
+    // A sale recorded now lands at the head of both lists, and every later page shifts by one.
+    const head = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
+    assert.equal((await listed(server, reseller, 0))[0], head.id);
+    await assertPagesByOffset(server, reseller, admin, 'a sale at the head');
+    // Repairs by hand: one removed from the middle, one moved to another reseller, one re-dated, one renamed.
+    const middle = byOffset(server, `WHERE reseller_id = '${reseller.userId}'`, 1);
+    server.sql(`DELETE FROM cv_reseller_sales WHERE id = '${middle[10]}';
+      UPDATE cv_reseller_sales SET reseller_id = '${other.userId}' WHERE id = '${middle[20]}';
+      UPDATE cv_reseller_sales SET created_at = '2024-06-01T00:00:00.000Z' WHERE id = '${middle[30]}';
+      UPDATE cv_reseller_sales SET id = '${randomUUID()}' WHERE id = '${middle[40]}';`);
+    await assertPagesByOffset(server, reseller, admin, 'after repairs');
+  });
+
   test('payment decisions: administrators only, active sales only', async () => {
     const reseller = await makeReseller(server);
     const sale = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
@@ -140,6 +196,29 @@ describe('sales', () => {
       assert.equal(reply.json.error, c.error, JSON.stringify(c.body));
     }
     assert.equal(server.sql(`SELECT payment_status FROM cv_reseller_sales WHERE id='${sale.id}'`)[0].payment_status, 'proof_received');
+  });
+});
+
+describe('sales stored before the list kept its order', () => {
+  let server;
+  before(async () => { server = await startSalesServer(); });
+  after(() => server.stop());
+
+  test('a data folder from before gets every sale placed at start-up', async () => {
+    const reseller = await makeReseller(server);
+    const sale = (await activate(server, reseller.token, await prepareActivation(server, reseller))).json.sale;
+    server.sql(Array.from({ length: 120 }, (_, i) => copySale(sale.id, handStamp(i), reseller.userId)).join('\n'));
+    const dataDir = server.dataDir;
+    await server.stop({ keepData: true });
+    // The folder as an older server left it: no ranks, no triggers keeping them.
+    const triggers = ['cv_reseller_sales_rank_insert', 'cv_reseller_sales_rank_delete', 'cv_reseller_sales_rank_move'];
+    server.sql(`${triggers.map((t) => `DROP TRIGGER ${t}${ON_POSTGRES ? ' ON cv_reseller_sales' : ''};`).join(' ')}
+      ${ON_POSTGRES ? 'DROP FUNCTION cv_reseller_sales_place(); DROP FUNCTION cv_reseller_sales_rerank();' : ''}
+      DROP INDEX cv_reseller_sales_reseller_rank; DROP INDEX cv_reseller_sales_overall_rank;
+      ALTER TABLE cv_reseller_sales DROP COLUMN reseller_rank; ALTER TABLE cv_reseller_sales DROP COLUMN overall_rank;
+      DELETE FROM cv_schema_migrations WHERE version = 12;`);
+    server = await startSalesServer({ dataDir });
+    await assertPagesByOffset(server, await signIn(server, reseller.email), await adminSession(server), 'after the upgrade');
   });
 });
 
