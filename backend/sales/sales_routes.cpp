@@ -25,7 +25,8 @@ QuoteInput quote_input(const nlohmann::json& body) {
 
 http::Response quote(SalesService& sales, const FunctionRequest& request) {
   nlohmann::json reply;
-  sales.context->database.read_transaction([&](db::Connection& c) {
+  // A write transaction: the quote counts against its reseller's limit in the same transaction.
+  sales.context->database.transaction([&](db::Connection& c) {
     const auto caller = selling_caller(c, request);
     const auto input = quote_input(request.json);
     if (!sales.quotes.allow(c, caller.member->user_id)) {

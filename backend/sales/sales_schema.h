@@ -275,7 +275,7 @@ inline constexpr std::array<db::Migration, 4> kSalesMigrations{{
     {6, "sales, receipts and invoices", kSalesSchema},
     {7, "revisions of each reseller's sales", kSalesRevisionSchema, kSalesRevisionSchemaPostgres},
     {8, "the issue day of each invoice", kInvoiceDateSchema},
-    {12, "the place of each sale in the list", kSalesRankSchema, kSalesRankSchemaPostgres},
+    {14, "the place of each sale in the list", kSalesRankSchema, kSalesRankSchemaPostgres},
 }};
 
 }  // namespace calvora::sales

@@ -216,7 +216,7 @@ describe('sales stored before the list kept its order', () => {
       ${ON_POSTGRES ? 'DROP FUNCTION cv_reseller_sales_place(); DROP FUNCTION cv_reseller_sales_rerank();' : ''}
       DROP INDEX cv_reseller_sales_reseller_rank; DROP INDEX cv_reseller_sales_overall_rank;
       ALTER TABLE cv_reseller_sales DROP COLUMN reseller_rank; ALTER TABLE cv_reseller_sales DROP COLUMN overall_rank;
-      DELETE FROM cv_schema_migrations WHERE version = 12;`);
+      DELETE FROM cv_schema_migrations WHERE version = 14;`);
     server = await startSalesServer({ dataDir });
     await assertPagesByOffset(server, await signIn(server, reseller.email), await adminSession(server), 'after the upgrade');
   });
