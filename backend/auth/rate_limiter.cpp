@@ -1,16 +1,13 @@
 #include "backend/auth/rate_limiter.h"
 
 #include "backend/auth/auth_queries.h"
+#include "backend/db/timestamps.h"
 
 namespace calvora::auth {
 
 namespace {
 // How often each limit deletes the events that left its window.
 constexpr std::chrono::milliseconds kSweepInterval{60'000};
-
-std::int64_t unix_ms(RateLimiter::Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
 }  // namespace
 
 RateLimiter::RateLimiter(db::Database& database, std::string name, std::size_t max_events,
@@ -21,13 +18,13 @@ bool RateLimiter::allow(std::string_view key, Clock::time_point now) {
   if (max_events_ == 0) return true;
   bool allowed = false;
   // One transaction, so that concurrent attempts on any process count one after another.
-  database_.transaction([&](db::Connection& c) { allowed = count(c, key, unix_ms(now)); });
+  database_.transaction([&](db::Connection& c) { allowed = count(c, key, db::unix_ms(now)); });
   return allowed;
 }
 
 bool RateLimiter::allow(db::Connection& c, std::string_view key, Clock::time_point now) {
   if (max_events_ == 0) return true;
-  return count(c, key, unix_ms(now));
+  return count(c, key, db::unix_ms(now));
 }
 
 bool RateLimiter::count(db::Connection& c, std::string_view key, std::int64_t now_ms) {

@@ -11,5 +11,7 @@ namespace calvora::db {
 std::string time_text(std::chrono::system_clock::time_point when);
 std::string now_text();
 std::int64_t now_unix_seconds();
+// Milliseconds since the Unix epoch, as the time-window tables store them.
+std::int64_t unix_ms(std::chrono::system_clock::time_point when);
 
 }  // namespace calvora::db

@@ -2,21 +2,16 @@
 
 #include <algorithm>
 
+#include "backend/db/timestamps.h"
 #include "backend/registry/registry_queries.h"
 
 namespace calvora::registry {
-
-namespace {
-std::int64_t unix_ms(LookupCache::Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
-}  // namespace
 
 LookupCache::LookupCache(db::Database& database, std::chrono::seconds lifetime, std::size_t capacity)
     : database_(database), lifetime_(lifetime), capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 std::optional<LookupCache::Outcome> LookupCache::find(const std::string& key, Clock::time_point now) {
-  const auto now_ms = unix_ms(now);
+  const auto now_ms = db::unix_ms(now);
   const auto row = database_.query_one(queries::kFindLookup, {key});
   if (!row) return std::nullopt;
   if (row->integer("expires_ms") <= now_ms) {
@@ -32,8 +27,8 @@ std::optional<LookupCache::Outcome> LookupCache::find(const std::string& key, Cl
 void LookupCache::keep(const std::string& key, const Outcome& outcome, Clock::time_point now) {
   const auto* refusal = std::get_if<LookupRefusal>(&outcome);
   if (refusal && refusal->temporary) return;
-  const auto now_ms = unix_ms(now);
-  const auto expires_ms = unix_ms(now + lifetime_);
+  const auto now_ms = db::unix_ms(now);
+  const auto expires_ms = db::unix_ms(now + lifetime_);
   const db::Value result = refusal ? db::Value{} : db::Value{std::get<nlohmann::json>(outcome).dump()};
   const db::Value refused = refusal ? db::Value{refusal->message} : db::Value{};
   database_.transaction([&](db::Connection& c) {
