@@ -86,11 +86,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=1
 #     are 5 to 7 KiB, cut at any limit the fuzzer can afford).
 #   multipart: a boundary is at most 70 bytes, and a few parts with their headers fit in 4 KiB;
 #     the corpus had grown inputs of 23 KB, and at 4 KiB a run costs 0.6 of what it did.
+#   URL and query decoding: a character-at-a-time state machine whose every state and escape fits
+#     in a few dozen bytes; the corpus had grown inputs of 21 KB (longer than any request line the
+#     16 KiB header limit lets through), and the rate was a quarter of the link check's.
 max_len() {
   case "$1" in
     fuzz_json_body) echo 512 ;;
     fuzz_registry_answers) echo 1024 ;;
-    fuzz_multipart) echo 4096 ;;
+    fuzz_multipart | fuzz_url) echo 4096 ;;
     *) echo 65536 ;;
   esac
 }
