@@ -11,7 +11,7 @@ FUZZ_DIR="${CALVORA_FUZZ_BUILD_DIR:-${CALVORA_BUILD_DIR:-$ROOT/build}/fuzz}"
 SECONDS_EACH="${1:-5}"
 shift || true
 FUZZERS=(fuzz_http_request fuzz_url fuzz_multipart fuzz_json_body fuzz_phoenix fuzz_registry_answers fuzz_link_check
-  fuzz_save_document_arguments fuzz_update_headers)
+  fuzz_save_document_arguments fuzz_update_headers fuzz_activation_body)
 (($#)) && FUZZERS=("$@")
 
 if ! command -v clang++ >/dev/null || ! clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -65,6 +65,10 @@ JS
     fuzz_save_document_arguments)
       printf '%s' '{"name":"Invoice-2026-000001.pdf","bytes":[37,80,68,70,255,0]}' >"$dir/a"
       printf '%s' '{"bytes":[1,2],"name":"x","name":"y"}' >"$dir/b"; printf '%s' '{"name":"a","bytes":[256]}' >"$dir/c" ;;
+    fuzz_activation_body)
+      printf '%s' '{"id":"0f9a8b7c-1234-4abc-8def-0123456789ab","first_name":"Ana","last_name":"Lopes","email":"Ana@Example.com","kind":"new","plan":"pro","proof_id":"1f9a8b7c-1234-4abc-8def-0123456789ab","transfer_date":"2026-12-01","transfer_reference":"REF 12","transfer_cents":129900,"terms_version":3,"attested":true,"language":"fr"}' >"$dir/a"
+      printf '%s' '{"id":"0f9a8b7c-1234-4abc-8def-0123456789ab","transfer_reference":null}' >"$dir/b"
+      printf '%s' '{"id":"0f9a8b7c-1234-4abc-8def-0123456789ab","first_name":" ","transfer_date":"2026-02-30","transfer_cents":-1}' >"$dir/c" ;;
     fuzz_update_headers)
       printf '%s' '1.2.3' >"$dir/a"; printf '%s' ' 10.0.18446744073709551616 ' >"$dir/b"
       printf '%s' "$(head -c 64 /dev/zero | base64 -w0)" >"$dir/c"; printf 'MZ\x90\x00' >"$dir/d" ;;
@@ -86,6 +90,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=1
 #     are 5 to 7 KiB, cut at any limit the fuzzer can afford).
 #   multipart: a boundary is at most 70 bytes, and a few parts with their headers fit in 4 KiB;
 #     the corpus had grown inputs of 23 KB, and at 4 KiB a run costs 0.6 of what it did.
+#   activation bodies: any two text fields at their length limits, every character escaped,
+#     fit in 4 KiB beside the others.
 #   URL and query decoding: a character-at-a-time state machine whose every state and escape fits
 #     in a few dozen bytes; the corpus had grown inputs of 21 KB (longer than any request line the
 #     16 KiB header limit lets through), and the rate was a quarter of the link check's.
@@ -93,7 +99,7 @@ max_len() {
   case "$1" in
     fuzz_json_body) echo 512 ;;
     fuzz_registry_answers) echo 1024 ;;
-    fuzz_multipart | fuzz_url) echo 4096 ;;
+    fuzz_multipart | fuzz_url | fuzz_activation_body) echo 4096 ;;
     *) echo 65536 ;;
   esac
 }

@@ -1,7 +1,6 @@
 #include "backend/sales/proofs.h"
 
 #include <array>
-#include <cctype>
 
 namespace calvora::sales {
 
@@ -27,8 +26,6 @@ constexpr std::array<Signature, 3> kSignatures{{
     {std::string_view("\xFF\xD8\xFF", 3), "image/jpeg"},
 }};
 
-constexpr std::size_t kUuidLength = 36;
-
 }  // namespace
 
 std::optional<std::string> sniff_proof_type(std::string_view bytes) {
@@ -36,16 +33,6 @@ std::optional<std::string> sniff_proof_type(std::string_view bytes) {
     if (bytes.starts_with(signature.magic)) return signature.content_type;
   }
   return std::nullopt;
-}
-
-bool valid_reference(std::string_view id) {
-  if (id.size() != kUuidLength) return false;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    const auto c = static_cast<unsigned char>(id[i]);
-    if (dash ? c != '-' : !(std::isdigit(c) || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
 }
 
 std::optional<Proof> find_proof(db::Connection& c, const std::string& id) {

@@ -8,14 +8,12 @@
 #include <string_view>
 
 #include "backend/db/database.h"
+#include "backend/sales/sale_reference.h"
 
 namespace calvora::sales {
 
 // "application/pdf", "image/png" or "image/jpeg" by the file's signature; nullopt otherwise.
 std::optional<std::string> sniff_proof_type(std::string_view bytes);
-
-// A sale id or proof id as this service issues them: a lower-case UUID.
-bool valid_reference(std::string_view id);
 
 struct Proof {
   std::string id;
