@@ -93,9 +93,9 @@ export async function bench_startup({ shell_bin, bare_bin, page_dist }) {
     const s_mem = median(shell.map((r) => r.pss)), b_mem = median(bare.map((r) => r.pss));
     const s_early = median(shell.map((r) => r.early_pss)), b_early = median(bare.map((r) => r.early_pss));
     console.log(`startup: shell to sign-in painted ${s_ms.toFixed(0)} ms, bare WebKit window ${b_ms.toFixed(0)} ms` +
-      ` -> ratio ${ratio(s_ms, b_ms)} (goal <= 1.20), median of ${RUNS}`);
+      ` -> ratio ${ratio(s_ms, b_ms)} (goal <= 1.10), median of ${RUNS}`);
     console.log(`memory: shell process tree ${s_mem.toFixed(1)} MiB PSS (${shell[0].processes} processes), bare` +
-      ` ${b_mem.toFixed(1)} MiB (${bare[0].processes}) -> ratio ${ratio(s_mem, b_mem)} (goal <= 1.10), once steady`);
+      ` ${b_mem.toFixed(1)} MiB (${bare[0].processes}) -> ratio ${ratio(s_mem, b_mem)} (goal <= 1.05), once steady`);
     console.log(`memory: ${SETTLE_MS} ms after the paint, before the start-up garbage is handed back: shell` +
       ` ${s_early.toFixed(1)} MiB, bare ${b_early.toFixed(1)} MiB -> ratio ${ratio(s_early, b_early)}`);
     return { startup_ratio: s_ms / b_ms, memory_ratio: s_mem / b_mem, early_memory_ratio: s_early / b_early };

@@ -3,7 +3,9 @@
 # initdb and pg_ctl, a temporary data folder, a socket in that folder (no TCP
 # port), stopped and removed when the command ends. The command finds the
 # server in CALVORA_TEST_POSTGRES_HOST (the socket folder) and
-# CALVORA_TEST_POSTGRES_URL (its "postgres" database, as a libpq URL).
+# CALVORA_TEST_POSTGRES_URL (its "postgres" database, as a libpq URL). With
+# CALVORA_SCRATCH_POSTGRES_PORT set, the server also listens on that loopback
+# TCP port, and the URL names it.
 #
 # Without PostgreSQL's server binaries the command is not run: the script says
 # why and exits with 77, which ctest reports as skipped.
@@ -67,12 +69,19 @@ setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
 "${as_owner[@]}" "$bin/initdb" -D "$folder/data" -A trust -U "$ROLE" -E UTF8 --locale=C --no-sync >"$folder/initdb.log" 2>&1 ||
   { cat "$folder/initdb.log" >&2; exit 1; }
 # Durability does not matter for a cluster that is thrown away.
+tcp="listen_addresses=''"
+if [[ -n "${CALVORA_SCRATCH_POSTGRES_PORT:-}" ]]; then
+  tcp="listen_addresses=127.0.0.1 -p $CALVORA_SCRATCH_POSTGRES_PORT"
+fi
 "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
-  -o "-k $folder -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+  -o "-k $folder -c $tcp -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
   start >/dev/null || { cat "$folder/server.log" >&2; exit 1; }
 
 export CALVORA_TEST_POSTGRES_HOST="$folder"
 export CALVORA_TEST_POSTGRES_URL="postgresql://$ROLE@/postgres?host=$folder"
+if [[ -n "${CALVORA_SCRATCH_POSTGRES_PORT:-}" ]]; then
+  export CALVORA_TEST_POSTGRES_URL="postgresql://$ROLE@127.0.0.1:$CALVORA_SCRATCH_POSTGRES_PORT/postgres"
+fi
 set +e
 "$@"
 status=$?

@@ -9,6 +9,7 @@
 #include "backend/db/postgres_database.h"
 #include "backend/db/sqlite_database.h"
 #include "backend/http/cors.h"
+#include "backend/realtime/postgres_change_bus.h"
 #include "backend/registry/company_registry.h"
 #include "backend/reseller/password_reset_settings.h"
 #include "backend/sales/account_sales.h"
@@ -38,6 +39,11 @@ ServiceContainer::ServiceContainer(const Settings& settings, const std::filesyst
   database_ = settings_.database_url ? db::open_postgres(*settings_.database_url, settings_.database_pool_size)
                                      : db::open_sqlite(database_file(settings_.data_dir));
   db::apply_migrations(*database_, service_schema().migrations());
+  if (settings_.database_url) {
+    changes_ = std::make_unique<realtime::PostgresChangeBus>(*settings_.database_url, settings_.realtime_replay_window);
+  } else {
+    changes_ = std::make_unique<realtime::InProcessChangeBus>();
+  }
 
   const auto site_url = settings_.effective_site_url();
   api_keys_ = std::make_unique<auth::ApiKeys>(settings_.publishable_key,
@@ -56,7 +62,7 @@ ServiceContainer::ServiceContainer(const Settings& settings, const std::filesyst
   functions_ = std::make_unique<functions::FunctionRegistry>(
       *api_keys_, [this](const http::Request& request) { return auth_service_->check_bearer(request); });
   reseller_ = std::make_shared<reseller::ResellerContext>(
-      reseller::ResellerServices{*database_, *outbox_, changes_, *accounts_, auth_service_->recovery(), *buckets_,
+      reseller::ResellerServices{*database_, *outbox_, *changes_, *accounts_, auth_service_->recovery(), *buckets_,
                                  *signed_links_,
                                  registry::make_company_registry(*database_, environment)},
       reseller::ResellerOptions{settings_.reseller, site_url, environment, settings_.test_hooks});

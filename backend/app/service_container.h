@@ -50,7 +50,7 @@ class ServiceContainer {
   storage::BucketStore& buckets() { return *buckets_; }
   const storage::SignedLinks& signed_links() const { return *signed_links_; }
   functions::FunctionRegistry& functions() { return *functions_; }
-  realtime::ChangeBus& changes() { return changes_; }
+  realtime::ChangeBus& changes() { return *changes_; }
   const realtime::RowPolicy& row_policy() const { return row_policy_; }
   const auth::AccessTokens& access_tokens() const { return *access_tokens_; }
   const auth::ApiKeys& api_keys() const { return *api_keys_; }
@@ -64,6 +64,8 @@ class ServiceContainer {
   Settings settings_;
   Secrets secrets_;
   std::unique_ptr<db::Database> database_;
+  // In memory on SQLite; across processes through LISTEN/NOTIFY on PostgreSQL.
+  std::unique_ptr<realtime::ChangeBus> changes_;
   std::unique_ptr<auth::ApiKeys> api_keys_;
   std::unique_ptr<auth::AccessTokens> access_tokens_;
   std::unique_ptr<auth::AccountStore> accounts_;
@@ -75,7 +77,6 @@ class ServiceContainer {
   std::unique_ptr<storage::StorageService> storage_;
   std::unique_ptr<functions::FunctionRegistry> functions_;
   std::shared_ptr<reseller::ResellerContext> reseller_;
-  realtime::InProcessChangeBus changes_;
   realtime::RowPolicy row_policy_;
   std::unique_ptr<PageFiles> page_;
 };

@@ -4,6 +4,7 @@
 #include "backend/auth/auth_schema.h"
 #include "backend/mail/mail_schema.h"
 #include "backend/product/product_schema.h"
+#include "backend/realtime/realtime_schema.h"
 #include "backend/registry/registry_schema.h"
 #include "backend/reseller/notifications.h"
 #include "backend/reseller/reseller_schema.h"
@@ -24,6 +25,7 @@ const db::SchemaRegistry& service_schema() {
     registry.add(sales::kSalesMigrations);
     registry.add(calvora::registry::kRegistryMigrations);
     registry.add(storage::kStorageMigrations);
+    registry.add(realtime::kRealtimeMigrations);
     return registry;
   }();
   return schema;

@@ -108,6 +108,14 @@ Settings settings_from(const Environment& env) {
     settings.database_pool_size = parse_count("CALVORA_DATABASE_POOL_SIZE", *n);
     if (settings.database_pool_size == 0) throw std::invalid_argument("CALVORA_DATABASE_POOL_SIZE must be at least 1");
   }
+  if (auto n = env("CALVORA_REALTIME_REPLAY_SECONDS")) {
+    const auto seconds = parse_count("CALVORA_REALTIME_REPLAY_SECONDS", *n);
+    if (seconds == 0 || seconds > kLongestRealtimeReplaySeconds) {
+      throw std::invalid_argument("CALVORA_REALTIME_REPLAY_SECONDS must be between 1 and " +
+                                  std::to_string(kLongestRealtimeReplaySeconds));
+    }
+    settings.realtime_replay_window = std::chrono::seconds(seconds);
+  }
   if (auto page = env("CALVORA_PAGE_DIR")) settings.page_dir = std::filesystem::path(*page);
   if (auto n = env("CALVORA_AUTH_SIGN_IN_LIMIT")) {
     settings.auth_limits.sign_in_per_address_and_client = parse_count("CALVORA_AUTH_SIGN_IN_LIMIT", *n);

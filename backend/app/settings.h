@@ -25,6 +25,9 @@ constexpr const char* kTestHooksVariable = "CALVORA_TEST_HOOKS";
 constexpr std::string_view kPostgresScheme = "postgresql://";
 constexpr std::string_view kPostgresShortScheme = "postgres://";
 constexpr std::size_t kDefaultDatabasePoolSize = 8;
+// Two minutes of changes held for a process that reconnects its listener.
+constexpr std::chrono::milliseconds kDefaultRealtimeReplayWindow = std::chrono::seconds(120);
+constexpr std::size_t kLongestRealtimeReplaySeconds = 24 * 60 * 60;
 
 struct Settings {
   std::filesystem::path data_dir;
@@ -40,6 +43,9 @@ struct Settings {
   // CALVORA_DATABASE_URL: PostgreSQL instead of the data folder's SQLite file.
   std::optional<std::string> database_url;
   std::size_t database_pool_size = kDefaultDatabasePoolSize;  // CALVORA_DATABASE_POOL_SIZE
+  // CALVORA_REALTIME_REPLAY_SECONDS (PostgreSQL): how long a process may lose
+  // its listening connection and still deliver what was committed meanwhile.
+  std::chrono::milliseconds realtime_replay_window = kDefaultRealtimeReplayWindow;
   std::string mail_from = "Calvora <no-reply@calvora.local>";
   std::optional<std::filesystem::path> page_dir;
   auth::AuthLimits auth_limits;

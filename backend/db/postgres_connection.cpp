@@ -63,7 +63,28 @@ Value column_value(const PGresult* result, int row, int column) {
   }
 }
 
+void ignore_notice(void*, const char*) {}
+
 }  // namespace
+
+std::unique_ptr<PostgresConnection> connect_postgres(const std::string& url, const std::string& application_name) {
+  // The URL's own settings first; the application name, when given, after them wins.
+  const char* keywords[] = {"dbname", application_name.empty() ? nullptr : "application_name", nullptr};
+  const char* values[] = {url.c_str(), application_name.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keywords, values, 1);
+  if (!conn) throw DatabaseError(DatabaseError::Kind::unavailable, "cannot connect to PostgreSQL: out of memory");
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::string reason = PQerrorMessage(conn);
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    PQfinish(conn);
+    throw DatabaseError(DatabaseError::Kind::unavailable, "cannot connect to PostgreSQL: " + reason);
+  }
+  // Notices ("already exists, skipping") are not errors and not the log's business.
+  PQsetNoticeProcessor(conn, ignore_notice, nullptr);
+  auto connection = std::make_unique<PostgresConnection>(conn);
+  connection->command("SET TIME ZONE 'UTC'");
+  return connection;
+}
 
 void throw_postgres_error(PGconn* conn, PGresult* result, std::string_view what) {
   const auto kind = kind_of(conn, result);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@ class PostgresConnection final : public Connection {
   std::vector<std::function<void()>> take_pending() { return std::exchange(pending_, {}); }
   std::vector<std::function<void()>> take_undo() { return std::exchange(undo_, {}); }
   bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+  PGconn* native() { return conn_; }
 
  private:
   PGresult* run(const Query& query, const Params& params);
@@ -47,6 +49,11 @@ class PostgresConnection final : public Connection {
   std::vector<std::function<void()>> undo_;
   PostgresLargeObjects large_objects_;
 };
+
+// Connects with libpq's URL or key=value form; application_name, when not
+// empty, names the connection in pg_stat_activity. Throws DatabaseError
+// (unavailable) with libpq's reason, which names no password.
+std::unique_ptr<PostgresConnection> connect_postgres(const std::string& url, const std::string& application_name = {});
 
 // Throws the DatabaseError the result's SQLSTATE calls for, then clears it.
 [[noreturn]] void throw_postgres_error(PGconn* conn, PGresult* result, std::string_view what);

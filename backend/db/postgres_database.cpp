@@ -18,29 +18,11 @@ constexpr int kMaxAttempts = 12;
 constexpr auto kRetryPause = std::chrono::milliseconds(2);
 constexpr const char* kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
 
-void ignore_notice(void*, const char*) {}
-
-std::unique_ptr<PostgresConnection> connect(const std::string& url) {
-  PGconn* conn = PQconnectdb(url.c_str());
-  if (!conn) throw DatabaseError(DatabaseError::Kind::unavailable, "cannot connect to PostgreSQL: out of memory");
-  if (PQstatus(conn) != CONNECTION_OK) {
-    std::string reason = PQerrorMessage(conn);
-    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    PQfinish(conn);
-    throw DatabaseError(DatabaseError::Kind::unavailable, "cannot connect to PostgreSQL: " + reason);
-  }
-  // Notices ("already exists, skipping") are not errors and not the log's business.
-  PQsetNoticeProcessor(conn, ignore_notice, nullptr);
-  auto connection = std::make_unique<PostgresConnection>(conn);
-  connection->command("SET TIME ZONE 'UTC'");
-  return connection;
-}
-
 class PostgresDatabase final : public Database {
  public:
   PostgresDatabase(std::string url, std::size_t pool_size)
       : url_(std::move(url)), pool_size_(pool_size == 0 ? 1 : pool_size) {
-    idle_.push_back(connect(url_));
+    idle_.push_back(connect_postgres(url_));
     opened_ = 1;
   }
 
@@ -102,7 +84,7 @@ class PostgresDatabase final : public Database {
     ++opened_;
     lock.unlock();
     try {
-      return connect(url_);
+      return connect_postgres(url_);
     } catch (...) {
       lock.lock();
       --opened_;

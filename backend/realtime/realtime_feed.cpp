@@ -58,13 +58,19 @@ std::shared_ptr<RealtimeFeed> RealtimeFeed::create(ChangeBus& bus, const auth::A
   feed->bus_subscription_ = bus.subscribe([weak](const std::shared_ptr<const RowChange>& change) {
     if (const auto self = weak.lock()) self->on_change(change);
   });
+  feed->gap_subscription_ = bus.subscribe_gaps([weak] {
+    if (const auto self = weak.lock()) self->on_gap();
+  });
   return feed;
 }
 
 RealtimeFeed::RealtimeFeed(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify, const RowPolicy& policy)
     : bus_(bus), keys_(keys), verify_(std::move(verify)), policy_(policy) {}
 
-RealtimeFeed::~RealtimeFeed() { bus_.unsubscribe(bus_subscription_); }
+RealtimeFeed::~RealtimeFeed() {
+  bus_.unsubscribe(bus_subscription_);
+  bus_.unsubscribe_gaps(gap_subscription_);
+}
 
 http::WebSocketUpgrade RealtimeFeed::upgrade_hook() {
   return [self = shared_from_this()](beast::tcp_stream stream, http::UpgradeRequest request) {
@@ -138,6 +144,26 @@ void RealtimeFeed::on_change(const std::shared_ptr<const RowChange>& change) {
   for (auto& session : sessions) {
     auto executor = session->executor();
     net::post(executor, [session = std::move(session), change, data] { session->deliver(change, data); });
+  }
+}
+
+}  // namespace calvora::realtime
+
+namespace calvora::realtime {
+
+void RealtimeFeed::on_gap() {
+  std::vector<std::shared_ptr<RealtimeSession>> sessions;
+  {
+    std::lock_guard lock(mutex_);
+    std::unordered_set<const RealtimeSession*> told;
+    for (const auto& [id, watch] : watches_) {
+      auto session = watch.session.lock();
+      if (session && told.insert(session.get()).second) sessions.push_back(std::move(session));
+    }
+  }
+  for (auto& session : sessions) {
+    auto executor = session->executor();
+    net::post(executor, [session = std::move(session)] { session->announce_gap(); });
   }
 }
 

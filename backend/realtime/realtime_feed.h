@@ -53,6 +53,7 @@ class RealtimeFeed : public std::enable_shared_from_this<RealtimeFeed> {
  private:
   RealtimeFeed(ChangeBus& bus, const auth::ApiKeys& keys, TokenVerifier verify, const RowPolicy& policy);
   void on_change(const std::shared_ptr<const RowChange>& change);
+  void on_gap();
 
   struct Watch {
     std::weak_ptr<RealtimeSession> session;
@@ -65,6 +66,7 @@ class RealtimeFeed : public std::enable_shared_from_this<RealtimeFeed> {
   TokenVerifier verify_;
   const RowPolicy& policy_;
   std::uint64_t bus_subscription_ = 0;
+  std::uint64_t gap_subscription_ = 0;
 
   std::mutex mutex_;
   std::uint64_t next_watch_ = 1;

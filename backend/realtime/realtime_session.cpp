@@ -200,6 +200,15 @@ void RealtimeSession::send(const PhoenixMessage& message) {
   enqueue(std::make_shared<const std::string>(encode_message(message, format_)));
 }
 
+void RealtimeSession::announce_gap() {
+  if (closing_) return;
+  for (const auto& [topic, channel] : channels_) {
+    if (!channel.user || channel.bindings.empty()) continue;
+    send({channel.join_ref, nullptr, topic, "system",
+          {{"message", kGapMessage}, {"status", "error"}, {"extension", "postgres_changes"}, {"channel", channel.name}}});
+  }
+}
+
 void RealtimeSession::send_system(const PhoenixMessage& to, const Channel& channel, const char* status,
                                   const std::string& text) {
   send({to.join_ref, nullptr, to.topic, "system",

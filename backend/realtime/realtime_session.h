@@ -26,6 +26,9 @@ namespace calvora::realtime {
 
 class RealtimeFeed;
 
+// The system message's text when changes may have been missed.
+inline constexpr const char* kGapMessage = "Changes may have been missed: reload";
+
 class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
  public:
   RealtimeSession(boost::beast::tcp_stream stream, std::shared_ptr<RealtimeFeed> feed, FrameFormat format,
@@ -37,6 +40,9 @@ class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
 
   // On the session's executor: sends the change to each channel allowed and bound to it.
   void deliver(const std::shared_ptr<const RowChange>& change, const std::shared_ptr<const std::string>& data);
+  // On the session's executor: tells each receiving channel that changes may
+  // have been missed (kGapMessage), so that its client reads its rows again.
+  void announce_gap();
 
  private:
   struct Channel {

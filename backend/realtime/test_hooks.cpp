@@ -18,8 +18,9 @@ void register_test_hooks(functions::FunctionService& service, db::Database& data
                   if (change.table.empty() || change.type.empty()) {
                     return functions::function_error(400, "table and type are required.");
                   }
-                  // Through a transaction, like a writer: delivered only after the commit.
-                  database.transaction([&](db::Connection& c) { publish_after_commit(c, bus, std::move(change)); });
+                  // Through a transaction, like a writer: delivered only after the commit
+                  // (a copy each time, as a conflict may run the transaction again).
+                  database.transaction([&](db::Connection& c) { publish_after_commit(c, bus, change); });
                   return functions::function_json(202, {{"published", true}});
                 });
 }

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { Worker } from 'node:worker_threads';
 import { signJwt } from '../../tests/backend/jwt.mjs';
-import { startRealtimeServer, publish, rawSocket, sleep } from '../../tests/backend/realtime_helpers.mjs';
+import { startRealtimeServer, sleep } from '../../tests/backend/realtime_helpers.mjs';
 
 const SUBSCRIBERS = Number(process.argv[2] ?? 10000);
 const P99_GOAL_MS = 20;
@@ -17,6 +17,7 @@ const MEMORY_GOAL_KIB = 16;
 const SETTLE_MS = 1500;
 const CONCURRENT_WRITERS = 64;
 const CONCURRENT_JOINS = 100;
+const SUBSCRIBER_THREADS = 4;
 const SPARE_FILES = 256;  // beyond one per subscriber: the writers' connections, the data folder
 const HEARTBEAT_MS = 25000;  // as clients do, so that no quiet socket reaches the idle timeout
 
@@ -66,25 +67,29 @@ try {
 
   await sleep(SETTLE_MS);
   const before = rssKiB(server.child.pid);
-  const sockets = new Array(SUBSCRIBERS);
+  // The subscribers are spread over SUBSCRIBER_THREADS threads, each with its own share of
+  // the sockets, so that one client event loop is not what the delays measure.
   const joinStarted = performance.now();
-  let nextJoin = 0;
-  const joiner = async () => {
-    while (nextJoin < SUBSCRIBERS) {
-      const i = nextJoin++;
-      const s = await rawSocket(server);
-      const reply = await s.join(`realtime:sales-${resellers[i].id}`, [
-        { event: 'UPDATE', schema: 'public', table: 'cv_reseller_sales', filter: `reseller_id=eq.${resellers[i].id}` },
-      ], resellers[i].token);
-      if (reply[4].status !== 'ok') throw new Error(`join failed: ${JSON.stringify(reply)}`);
-      sockets[i] = s;
-    }
-  };
-  await Promise.all(Array.from({ length: CONCURRENT_JOINS }, joiner));
+  const share = Math.ceil(SUBSCRIBERS / SUBSCRIBER_THREADS);
+  const threads = [];
+  for (let offset = 0; offset < SUBSCRIBERS; offset += share) {
+    const worker = new Worker(new URL('./realtime_bench_subscribers.mjs', import.meta.url), {
+      workerData: { url: server.url.replace('http', 'ws'), key: server.key, resellers: resellers.slice(offset, offset + share),
+        concurrentJoins: Math.ceil(CONCURRENT_JOINS / SUBSCRIBER_THREADS), heartbeatMs: HEARTBEAT_MS },
+    });
+    threads.push({ worker, offset });
+  }
+  const reply = (thread, field) => new Promise((resolve, reject) => {
+    const onMessage = (message) => {
+      if (!(field in message)) return;
+      thread.worker.off('message', onMessage);
+      resolve(message[field]);
+    };
+    thread.worker.on('message', onMessage);
+    thread.worker.once('error', reject);
+  });
+  await Promise.all(threads.map((t) => reply(t, 'joined')));
   const joinSeconds = (performance.now() - joinStarted) / 1000;
-  const heartbeat = setInterval(() => {
-    for (const s of sockets) s.send(null, 'phoenix', 'heartbeat', {});
-  }, HEARTBEAT_MS);
   await sleep(SETTLE_MS);
   const after = rssKiB(server.child.pid);
   const perSubscriptionKiB = (after - before) / SUBSCRIBERS;
@@ -92,28 +97,15 @@ try {
   // One UPDATE per reseller, timed from the commit (the change's
   // commit_timestamp, taken by the server when the transaction committed, on
   // the same clock) to arrival: first one writer after another, then
-  // CONCURRENT_WRITERS at a time. Arrival is when this process handles the
-  // frame, so a busy client loop counts against the server.
+  // CONCURRENT_WRITERS at a time. Arrival is when a subscriber thread handles
+  // the frame, so a busy client counts against the server.
   let round = 0;
   async function measure(label, concurrent) {
     round += 1;
-    const arrivals = sockets.map((s, i) => {
-      const topic = `realtime:sales-${resellers[i].id}`;
-      const id = `sale-${round}-${i}`;
-      return new Promise((resolve) => {
-        const onMessage = (data) => {
-          const frame = JSON.parse(data.toString());
-          if (frame[2] === topic && frame[3] === 'postgres_changes' && frame[4].data.record.id === id) {
-            s.socket.off('message', onMessage);
-            resolve(performance.timeOrigin + performance.now() - Date.parse(frame[4].data.commit_timestamp));
-          }
-        };
-        s.socket.on('message', onMessage);
-      });
-    });
+    await Promise.all(threads.map((t) => { const armed = reply(t, 'armed'); t.worker.postMessage({ round, offset: t.offset }); return armed; }));
+    const arrivals = Promise.all(threads.map((t) => reply(t, 'delays')));
     const started = performance.now();
-    // The writers run on their own thread, so that the frames arriving here
-    // are not queued behind the writers' own HTTP work on one event loop.
+    // The writers run on their own thread too.
     await new Promise((resolve, reject) => {
       const worker = new Worker(new URL('./realtime_bench_writers.mjs', import.meta.url), {
         workerData: {
@@ -124,7 +116,7 @@ try {
       worker.once('error', reject);
       worker.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`writers exited with ${code}`))));
     });
-    const arrived = await Promise.all(arrivals);
+    const arrived = (await arrivals).flat();
     const total = performance.now() - started;
     // Millisecond timestamps: a delivery inside the commit's millisecond reads as up to 1 ms early.
     const latencies = arrived.map((t) => Math.max(0, t)).sort((a, b) => a - b);
@@ -135,12 +127,12 @@ try {
   }
 
   console.log(`realtime fan-out: ${SUBSCRIBERS} subscribed resellers' channels (joined in ${joinSeconds.toFixed(1)} s, ` +
-    `${CONCURRENT_JOINS} at a time), one UPDATE each, delivery after commit`);
+    `${CONCURRENT_JOINS} at a time, on ${threads.length} client threads), one UPDATE each, delivery after commit`);
   await measure('one writer at a time', 1);
   await measure(`${CONCURRENT_WRITERS} writers at once`, CONCURRENT_WRITERS);
   console.log(`  memory per idle subscription: ${perSubscriptionKiB.toFixed(1)} KiB (server RSS ${before} → ${after} KiB; goal < ${MEMORY_GOAL_KIB} KiB) ${perSubscriptionKiB < MEMORY_GOAL_KIB ? 'ok' : 'MISSED'}`);
-  clearInterval(heartbeat);
-  await Promise.all(sockets.map((s) => s.close()));
+  await Promise.all(threads.map((t) => { const closed = reply(t, 'closed'); t.worker.postMessage({ close: true }); return closed; }));
+  await Promise.all(threads.map((t) => t.worker.terminate()));
 } finally {
   await server.stop();
 }

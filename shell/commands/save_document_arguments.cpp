@@ -148,7 +148,7 @@ std::size_t string_end(std::string_view text, std::size_t start) {
 }
 
 // The output grows by this much at a time, so that the bytes are written through
-// a plain pointer into room the vector already holds.
+// a plain pointer into room the vector already holds (left unzeroed by its allocator).
 constexpr std::size_t kOutputStep = std::size_t{1} << 16;
 // The quick loop reads one element and the comma after it: at most four characters.
 constexpr std::size_t kWidestElement = 4;

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "shell/foundation/result.h"
@@ -16,9 +18,32 @@ namespace calvora::commands {
 inline constexpr std::size_t kMaxDocumentSize = 41'943'040;  // 40 MiB, inclusive
 inline constexpr std::string_view kDocumentTooLarge = "Document too large";
 
+// Leaves the elements a resize adds uninitialized, so that the decoder writes each
+// of a document's bytes once rather than zeroing the room first.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+using DocumentBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 struct SaveDocumentArguments {
   std::string name;
-  std::vector<std::uint8_t> bytes;
+  DocumentBytes bytes;
 };
 
 // A streaming parse: a full document is about 150 MB of JSON, which as a JSON

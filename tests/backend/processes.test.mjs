@@ -1,6 +1,6 @@
-// Two `serve` processes on one data folder and one database, as behind a
-// proxy: what each acknowledges holds for both, whichever process a request
-// reaches.
+// Two `serve` processes on one data folder and one database, behind nginx:
+// what each acknowledges holds for both, whichever process a request
+// reaches. Each request goes through the proxy to the process the test names.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile } from 'node:fs/promises';
@@ -9,25 +9,30 @@ import { startServer, makeDataDir, postgresUrlOf, ON_POSTGRES } from './server.m
 import { startSalesServer, makeReseller, prepareActivation, activate, call } from './sales_helpers.mjs';
 import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
 import { signUp, call as serviceCall, resetCall } from './partners_helpers.mjs';
+import { startProxy, NO_NGINX } from './proxy.mjs';
 
 const SAME_ID_REQUESTS = 50;
 const DIFFERENT_SALES = 16;
 // No volume rate, so that amounts quoted before the activations stay due.
 const ENV = { CALVORA_PROOF_DAILY_LIMIT: '1000', CALVORA_QUOTE_LIMIT: '0', CALVORA_VOLUME_THRESHOLD: '1000000' };
 
-describe('two server processes on one database', () => {
+describe('two server processes on one database', { skip: NO_NGINX }, () => {
   let a;
   let b;
+  let proxy;
   let reseller;
   before(async () => {
-    a = await startSalesServer({ env: ENV });
-    b = await startServer({
-      dataDir: a.dataDir,
+    const first = await startSalesServer({ env: ENV });
+    const second = await startServer({
+      dataDir: first.dataDir,
       env: { CALVORA_TEST_HOOKS: '1', CALVORA_AUTH_CONFIRM_EMAIL: 'false', ...ENV },
     });
+    proxy = await startProxy([first, second]);
+    [a, b] = proxy.behind;
     reseller = await makeReseller(a, { creditLimit: 1e12 });
   });
   after(async () => {
+    await proxy?.stop();
     await b?.stop({ keepData: true });
     await a?.stop();
   });
@@ -69,15 +74,18 @@ describe('two server processes on one database', () => {
 const SIGN_IN_LIMIT = 3;
 const RESET_LINK = /\/reset-password\?token=([0-9a-f]{64})\r?\n/;
 
-describe('limits, links and sign-outs hold for both processes', () => {
+describe('limits, links and sign-outs hold for both processes', { skip: NO_NGINX }, () => {
   let a;
   let b;
+  let proxy;
   before(async () => {
     const env = { CALVORA_AUTH_SIGN_IN_LIMIT: String(SIGN_IN_LIMIT), CALVORA_AUTH_CONFIRM_EMAIL: 'false' };
-    a = await startServer({ env });
-    b = await startServer({ dataDir: a.dataDir, env });
+    const first = await startServer({ env });
+    proxy = await startProxy([first, await startServer({ dataDir: first.dataDir, env })]);
+    [a, b] = proxy.behind;
   });
   after(async () => {
+    await proxy?.stop();
     await b?.stop({ keepData: true });
     await a?.stop();
   });

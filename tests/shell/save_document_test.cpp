@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -230,7 +231,7 @@ TEST(SaveDocumentArgumentsTest, LongArraysReadEveryElementAndFindFaultsDeepIn) {
   }
   const auto whole = read(R"({"name":"a","bytes":[)" + list + "]}");
   ASSERT_TRUE(whole.ok()) << whole.error();
-  EXPECT_EQ(whole.value().bytes, expected);
+  EXPECT_TRUE(std::ranges::equal(whole.value().bytes, expected));
 
   const std::vector<std::pair<std::string, std::string>> elements = {
       {"256", "bytes[150000] is not an integer from 0 to 255"},
@@ -265,7 +266,7 @@ TEST(SaveDocumentArgumentsTest, IgnoresUnknownArgumentsOfAnyShape) {
       read_save_document_arguments({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
   ASSERT_TRUE(arguments.ok()) << arguments.error();
   EXPECT_EQ(arguments.value().name, "a.txt");
-  EXPECT_EQ(arguments.value().bytes, (std::vector<std::uint8_t>{7, 8}));
+  EXPECT_TRUE(std::ranges::equal(arguments.value().bytes, std::vector<std::uint8_t>{7, 8}));
 }
 
 }  // namespace
