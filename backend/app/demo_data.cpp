@@ -245,7 +245,7 @@ void write_sale(db::Connection& c, reseller::ResellerContext& context, const Dem
   const auto activated = db::time_text(*sale.activated);
   sales::set_sale_licensed(c, changes, id, std::nullopt, std::nullopt, activated);
   sales::number_sale(c, changes, id, *sale.activated);
-  const auto invoice = sales::store_sale_invoice(context, *sales::invoice_record(c, id));
+  const auto invoice = sales::store_sale_invoice(c, context, *sales::invoice_record(c, id));
   sales::set_sale_invoiced(c, changes, id, invoice, activated);
   sales::finish_sale(c, changes, id, std::nullopt, activated);
   const auto payment = r["payment_status"].get<std::string>();
@@ -291,7 +291,7 @@ std::vector<DemoAccount> fill_demo_data(ServiceContainer& services) {
     for (auto& sale : sales_made) {
       sale.record["reseller_id"] = active_id;
       sale.proof_path = "proofs/" + active_id + "/" + sale.proof_id + ".pdf";
-      services.buckets().put(storage::kRecordsBucket, sale.proof_path, sale.receipt);
+      services.buckets().put(c, storage::kRecordsBucket, sale.proof_path, sale.receipt);
       write_sale(c, context, sale);
     }
   });

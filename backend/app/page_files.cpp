@@ -47,7 +47,7 @@ std::optional<http::Response> PageFiles::serve(const http::Request& request) con
 
   http::Response response;
   response.head_only = request.method == "HEAD";
-  response.file = http::FileSlice{*file, 0, size};
+  response.file = http::FileSlice{*file, 0, size, nullptr};
   const auto type = http::content_type_for(*file);
   response.headers.set("content-type", std::string(type));
   response.headers.set("cache-control", "no-cache");

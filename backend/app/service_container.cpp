@@ -56,7 +56,7 @@ ServiceContainer::ServiceContainer(const Settings& settings, const std::filesyst
       *accounts_, *access_tokens_, *api_keys_, *outbox_,
       auth::AuthOptions{site_url, settings_.confirm_email, settings_.signup_enabled, settings_.auth_limits,
                         reseller::password_reset_settings_from(environment), sales::account_holds_sales});
-  buckets_ = std::make_unique<storage::BucketStore>(settings_.data_dir / "storage");
+  buckets_ = storage::open_bucket_store(*database_, settings_.data_dir / "storage");
   signed_links_ = std::make_unique<storage::SignedLinks>(secrets_.jwt_secret);
   storage_ = std::make_unique<storage::StorageService>(*buckets_, *signed_links_, *api_keys_);
   functions_ = std::make_unique<functions::FunctionRegistry>(

@@ -10,6 +10,7 @@
 #include "backend/reseller/reseller_schema.h"
 #include "backend/sales/sale_writes.h"
 #include "backend/sales/sales_schema.h"
+#include "backend/storage/storage_schema.h"
 #include "backend/storage/storage_service.h"
 
 namespace calvora::app {
@@ -23,6 +24,7 @@ const db::SchemaRegistry& service_schema() {
     registry.add(product::kProductMigrations);
     registry.add(sales::kSalesMigrations);
     registry.add(calvora::registry::kRegistryMigrations);
+    registry.add(storage::kStorageMigrations);
     registry.add(realtime::kRealtimeMigrations);
     return registry;
   }();

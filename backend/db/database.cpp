@@ -60,6 +60,16 @@ void Connection::savepoint(const std::function<void()>& part) {
   execute_script("RELEASE SAVEPOINT cv_part");
 }
 
+void run_undo(std::vector<std::function<void()>> undo) {
+  for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+    try {
+      (*it)();
+    } catch (...) {
+      // an undo that fails leaves what it could not remove; the rollback goes on
+    }
+  }
+}
+
 std::vector<Row> Database::query(const Query& q, const Params& params) {
   std::vector<Row> rows;
   transaction([&](Connection& c) { rows = c.query(q, params); });

@@ -61,6 +61,22 @@ class DatabaseError : public std::runtime_error {
   Kind kind_;
 };
 
+// Byte streams the database keeps beside its rows (PostgreSQL's large
+// objects), written and read in chunks inside the surrounding transaction, so
+// that none needs to sit whole in memory; created and removed with it (a
+// rolled-back transaction leaves no object behind). Throws DatabaseError.
+class LargeObjects {
+ public:
+  virtual ~LargeObjects() = default;
+  // A new, empty object; its id is the server's.
+  virtual std::int64_t create() = 0;
+  // Appends bytes to an object this transaction created.
+  virtual void append(std::int64_t id, std::string_view bytes) = 0;
+  // Up to size bytes from offset; fewer only at the end of the object.
+  virtual std::size_t read(std::int64_t id, std::uint64_t offset, char* into, std::size_t size) = 0;
+  virtual void remove(std::int64_t id) = 0;
+};
+
 // Statements inside one transaction.
 class Connection {
  public:
@@ -72,6 +88,12 @@ class Connection {
   virtual void execute_script(std::string_view sql) = 0;
   // Runs after the surrounding transaction commits; dropped on rollback.
   virtual void after_commit(std::function<void()> callback) = 0;
+  // Undoes an effect outside the database made for the surrounding
+  // transaction (a file written beside its row) when the transaction rolls
+  // back, also before it runs again; dropped on commit. Must not throw.
+  virtual void after_rollback(std::function<void()> callback) = 0;
+  // The database's large objects; nullptr where it keeps none (SQLite).
+  virtual LargeObjects* large_objects() { return nullptr; }
 
   std::optional<Row> query_one(const Query& query, const Params& params = {});
   // Runs part inside a savepoint: when it throws, its statements are undone,
@@ -79,6 +101,9 @@ class Connection {
   // failed statement otherwise dooms the whole transaction.
   void savepoint(const std::function<void()>& part);
 };
+
+// For drivers: runs a rolled-back transaction's undo callbacks, last first.
+void run_undo(std::vector<std::function<void()>> undo);
 
 enum class Dialect { sqlite, postgres };
 

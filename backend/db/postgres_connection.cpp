@@ -163,6 +163,7 @@ void PostgresConnection::execute_script(std::string_view sql) {
 }
 
 void PostgresConnection::command(const char* sql) {
+  large_objects_.forget_descriptors();
   PGresult* result = PQexec(conn_, sql);
   if (PQresultStatus(result) != PGRES_COMMAND_OK) throw_postgres_error(conn_, result, sql);
   // COMMIT of a transaction a failed statement doomed rolls back, and says so only here.

@@ -12,12 +12,13 @@
 #include <libpq-fe.h>
 
 #include "backend/db/database.h"
+#include "backend/db/postgres_large_objects.h"
 
 namespace calvora::db {
 
 class PostgresConnection final : public Connection {
  public:
-  explicit PostgresConnection(PGconn* conn) : conn_(conn) {}
+  explicit PostgresConnection(PGconn* conn) : conn_(conn), large_objects_(conn) {}
   ~PostgresConnection() override;
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
@@ -26,10 +27,14 @@ class PostgresConnection final : public Connection {
   std::int64_t execute(const Query& query, const Params& params) override;
   void execute_script(std::string_view sql) override;
   void after_commit(std::function<void()> callback) override { pending_.push_back(std::move(callback)); }
+  void after_rollback(std::function<void()> callback) override { undo_.push_back(std::move(callback)); }
+  LargeObjects* large_objects() override { return &large_objects_; }
 
-  // A command without parameters or rows (BEGIN, COMMIT, ROLLBACK).
+  // A command without parameters or rows (BEGIN, COMMIT, ROLLBACK); each
+  // starts or ends a transaction, and with it the large objects' descriptors.
   void command(const char* sql);
   std::vector<std::function<void()>> take_pending() { return std::exchange(pending_, {}); }
+  std::vector<std::function<void()>> take_undo() { return std::exchange(undo_, {}); }
   bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
   PGconn* native() { return conn_; }
 
@@ -41,6 +46,8 @@ class PostgresConnection final : public Connection {
   // Prepared statement names by query text (texts are constants: their address identifies them).
   std::map<std::pair<const char*, const char*>, std::string> statements_;
   std::vector<std::function<void()>> pending_;
+  std::vector<std::function<void()>> undo_;
+  PostgresLargeObjects large_objects_;
 };
 
 // Connects with libpq's URL or key=value form; application_name, when not

@@ -31,21 +31,27 @@ class PostgresDatabase final : public Database {
   void transaction(const std::function<void(Connection&)>& work) override {
     for (int attempt = 1;; ++attempt) {
       auto connection = acquire();
+      bool committing = false;
       try {
         connection->command(kBegin);
         work(*connection);
+        committing = true;
         connection->command("COMMIT");
       } catch (const DatabaseError& error) {
-        rollback(*connection);
+        // A connection lost during COMMIT leaves the outcome unknown: the
+        // effects beside the rows stay rather than risk a committed row
+        // without its file.
+        rollback(*connection, !(committing && connection->broken()));
         release(std::move(connection));
         if (error.kind() != DatabaseError::Kind::busy || attempt == kMaxAttempts) throw;
         std::this_thread::sleep_for(kRetryPause * attempt);
         continue;
       } catch (...) {
-        rollback(*connection);
+        rollback(*connection, true);
         release(std::move(connection));
         throw;
       }
+      connection->take_undo();
       auto committed = connection->take_pending();
       release(std::move(connection));
       for (auto& callback : committed) callback();
@@ -54,14 +60,17 @@ class PostgresDatabase final : public Database {
   }
 
  private:
-  static void rollback(PostgresConnection& connection) {
+  static void rollback(PostgresConnection& connection, bool undo) {
     connection.take_pending();
-    if (connection.broken()) return;
-    try {
-      connection.command("ROLLBACK");
-    } catch (const DatabaseError&) {
-      // the connection is dropped on release if it broke meanwhile
+    auto undone = connection.take_undo();
+    if (!connection.broken()) {
+      try {
+        connection.command("ROLLBACK");
+      } catch (const DatabaseError&) {
+        // the connection is dropped on release if it broke meanwhile
+      }
     }
+    if (undo) run_undo(std::move(undone));
   }
 
   std::unique_ptr<PostgresConnection> acquire() {

@@ -71,8 +71,10 @@ class SqliteConnection final : public Connection {
   }
 
   void after_commit(std::function<void()> callback) override { pending_.push_back(std::move(callback)); }
+  void after_rollback(std::function<void()> callback) override { undo_.push_back(std::move(callback)); }
 
   std::vector<std::function<void()>> take_pending() { return std::exchange(pending_, {}); }
+  std::vector<std::function<void()>> take_undo() { return std::exchange(undo_, {}); }
 
  private:
   sqlite3_stmt* prepare(const Query& q, const Params& params) {
@@ -119,6 +121,7 @@ class SqliteConnection final : public Connection {
   sqlite3* db_;
   std::map<const char*, sqlite3_stmt*> statements_;
   std::vector<std::function<void()>> pending_;
+  std::vector<std::function<void()>> undo_;
 };
 
 class SqliteDatabase final : public Database {
@@ -147,8 +150,10 @@ class SqliteDatabase final : public Database {
       } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         connection_->take_pending();
+        run_undo(connection_->take_undo());
         throw;
       }
+      connection_->take_undo();
       committed = connection_->take_pending();
     }
     for (auto& callback : committed) callback();

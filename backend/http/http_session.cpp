@@ -11,6 +11,7 @@
 #include "backend/http/cors.h"
 #include "backend/http/file_slice_body.h"
 #include "backend/http/limits.h"
+#include "backend/http/source_slice_body.h"
 
 namespace calvora::http {
 
@@ -172,6 +173,19 @@ void HttpSession::write(Response response, bool keep_alive) {
     self->after_write(ec, close);
   };
 
+  if (response.file && response.file->source && !response.head_only && !has_no_body(response.status)) {
+    auto message = std::make_shared<bhttp::response<SourceSliceBody>>();
+    copy_head(*message, response, keep_alive);
+    message->body().source = response.file->source;
+    message->body().offset = response.file->offset;
+    message->body().length = response.file->length;
+    message->prepare_payload();
+    log_access(client_address_, method_, target_, response.status, response.file->length,
+               std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_));
+    pending_response_ = message;
+    bhttp::async_write(stream_, *message, std::move(done));
+    return;
+  }
   if (response.file && !response.head_only && !has_no_body(response.status)) {
     auto message = std::make_shared<bhttp::response<FileSliceBody>>();
     beast::error_code open_ec;

@@ -14,6 +14,7 @@ constexpr std::chrono::seconds kIdleTimeout{60};            // a kept-alive conn
 constexpr std::chrono::seconds kBodyTimeout{60};            // reading an upload
 constexpr std::chrono::seconds kWriteTimeout{60};           // sending one reply (installers may be large)
 constexpr std::size_t kFileChunkBytes = 64 * 1024;          // read size when streaming a file
+constexpr std::size_t kSourceChunkBytes = 256 * 1024;       // read size when streaming a byte source (one round trip each)
 
 // For WebSocket protocols behind the upgrade seam.
 constexpr std::size_t kMaxWebSocketMessageBytes = 64 * 1024;

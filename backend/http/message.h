@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,11 +39,23 @@ struct Request {
   std::string header(std::string_view name) const { return headers.get(name); }
 };
 
-// A slice of a file on disk, streamed by the session instead of a string body.
+// Bytes kept elsewhere than on disk (a database's large object), read in
+// chunks as the session sends them.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to size bytes from offset; fewer only at the end. Throws when the bytes
+  // cannot be read (the object went away meanwhile).
+  virtual std::size_t read(std::uint64_t offset, char* into, std::size_t size) = 0;
+};
+
+// A slice of a file on disk, or of a source when one is set, streamed by the
+// session instead of a string body.
 struct FileSlice {
   std::filesystem::path path;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
+  std::shared_ptr<ByteSource> source;
 };
 
 struct Response {

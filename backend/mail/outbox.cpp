@@ -110,6 +110,12 @@ std::string Outbox::enqueue(db::Connection& connection, const MailMessage& messa
       throw std::runtime_error("cannot write " + file.string());
     }
   }
+  // Written before its row, so that a committed row always has its file; a
+  // transaction that rolls back (or runs again after a conflict) removes it.
+  connection.after_rollback([file] {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  });
   connection.execute(kInsert, {id, message.to, message.subject, file.string(), created});
   if (on_enqueued_) connection.after_commit(on_enqueued_);
   return id;

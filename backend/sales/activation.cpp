@@ -87,7 +87,7 @@ Acceptance accept(SalesService& sales, const reseller::RequestCaller& sender, co
     const auto proof = find_proof(c, r.proof_id);
     if (!proof || proof->reseller_id != caller.user.id) throw ApiError(ErrorKind::not_found, kProofNotFound);
     if (proof->sale_id) throw ApiError(ErrorKind::conflict, kProofUsed);
-    if (!context.buckets.exists(storage::kRecordsBucket, proof->object_path)) {
+    if (!context.buckets.exists(c, storage::kRecordsBucket, proof->object_path)) {
       throw ApiError(ErrorKind::unprocessable, kProofUnverified, {}, "receipt file missing: " + proof->object_path);
     }
     if (c.query_one(kOpenSaleForCustomer, {r.email, r.id})) throw ApiError(ErrorKind::conflict, kSaleInProgress);

@@ -10,8 +10,6 @@ namespace calvora::sales {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kInstallerExtension = ".exe";
 constexpr std::size_t kMaxInstallerNameLength = 200;
 constexpr std::size_t kMaxInstallerFiles = 1000;  // the folder holds a handful; more is a mistake, not a catalogue
@@ -76,23 +74,12 @@ std::optional<std::string> current_installer(const std::vector<std::string>& nam
   return chosen;
 }
 
-std::vector<std::string> installer_files(const fs::path& storage_root) {
-  std::vector<std::string> names;
-  const auto folder = storage_root / std::string(storage::kPrivateBucket) / std::string(kInstallerFolder);
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return names;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end && names.size() < kMaxInstallerFiles;
-       it.increment(ec)) {
-    std::error_code status_error;
-    // symlink_status: a link is never followed out of the bucket.
-    if (!fs::is_regular_file(it->symlink_status(status_error))) continue;
-    names.push_back(it->path().filename().string());
-  }
-  return names;
+std::vector<std::string> installer_files(const storage::BucketStore& buckets) {
+  return buckets.list(storage::kPrivateBucket, kInstallerFolder, kMaxInstallerFiles);
 }
 
 std::optional<std::string> product_download_link(const reseller::ResellerContext& context) {
-  const auto name = current_installer(installer_files(context.buckets.root()));
+  const auto name = current_installer(installer_files(context.buckets));
   if (!name) return std::nullopt;
   const auto object = std::string(kInstallerFolder) + *name;
   // The same checks as every read of the bucket: the object must resolve inside it.

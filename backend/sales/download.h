@@ -30,8 +30,8 @@ std::vector<std::int64_t> installer_version(std::string_view name);
 // The current installer among these file names, or nullopt when none qualifies.
 std::optional<std::string> current_installer(const std::vector<std::string>& names);
 
-// The regular files of the installer folder (no links, no sub-folders).
-std::vector<std::string> installer_files(const std::filesystem::path& storage_root);
+// The objects directly in the installer folder (no links, no sub-folders).
+std::vector<std::string> installer_files(const storage::BucketStore& buckets);
 
 // The signed link to the current installer, or nullopt when there is none.
 // Throws std::runtime_error when the link would not pass the shell's checks.

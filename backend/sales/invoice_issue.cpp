@@ -1,7 +1,5 @@
 #include "backend/sales/invoice_issue.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "backend/db/timestamps.h"
@@ -141,7 +139,11 @@ invoice::InvoiceDocument sale_invoice_document(const reseller::ResellerContext& 
   return document;
 }
 
-std::string store_sale_invoice(reseller::ResellerContext& context, const nlohmann::json& sale_record) {
+namespace {
+
+// The rendered PDF of a sale and its object path.
+std::pair<std::string, std::string> rendered_invoice(reseller::ResellerContext& context,
+                                                     const nlohmann::json& sale_record) {
   invoice::MakerSettings maker;
   try {
     maker = invoice::maker_settings_from(context.environment);
@@ -149,19 +151,26 @@ std::string store_sale_invoice(reseller::ResellerContext& context, const nlohman
     throw std::runtime_error(error.what());
   }
   const auto document = sale_invoice_document(context, maker, sale_record);
-  const auto path = invoice_object_path(document.number);
-  context.buckets.put(storage::kRecordsBucket, path, invoice::render_invoice_pdf(document));
+  return {invoice_object_path(document.number), invoice::render_invoice_pdf(document)};
+}
+
+}  // namespace
+
+std::string store_sale_invoice(reseller::ResellerContext& context, const nlohmann::json& sale_record) {
+  const auto [path, pdf] = rendered_invoice(context, sale_record);
+  context.buckets.put(storage::kRecordsBucket, path, pdf);
+  return path;
+}
+
+std::string store_sale_invoice(db::Connection& connection, reseller::ResellerContext& context,
+                               const nlohmann::json& sale_record) {
+  const auto [path, pdf] = rendered_invoice(context, sale_record);
+  context.buckets.put(connection, storage::kRecordsBucket, path, pdf);
   return path;
 }
 
 std::optional<std::string> read_sale_invoice(reseller::ResellerContext& context, const std::string& object_path) {
-  const auto file = context.buckets.locate(storage::kRecordsBucket, object_path);
-  if (!file) return std::nullopt;
-  std::ifstream in(*file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in && !in.eof()) return std::nullopt;
-  return std::move(bytes).str();
+  return context.buckets.read(storage::kRecordsBucket, object_path);
 }
 
 }  // namespace calvora::sales

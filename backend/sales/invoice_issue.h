@@ -23,6 +23,9 @@ std::optional<nlohmann::json> invoice_record(db::Connection& c, const std::strin
 // std::runtime_error when rendering or storing fails (the sale stays
 // "processing" and the step is retried on resume).
 std::string store_sale_invoice(reseller::ResellerContext& context, const nlohmann::json& sale_record);
+// The same inside the caller's transaction (which must not start another).
+std::string store_sale_invoice(db::Connection& connection, reseller::ResellerContext& context,
+                               const nlohmann::json& sale_record);
 
 // The stored PDF's bytes, or nullopt when it is missing.
 std::optional<std::string> read_sale_invoice(reseller::ResellerContext& context, const std::string& object_path);

@@ -1,7 +1,5 @@
 #include "backend/sales/proof_routes.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "backend/crypto/crypto.h"
 #include "backend/db/timestamps.h"
@@ -75,9 +73,10 @@ http::Response upload_proof(SalesService& sales, const FunctionRequest& request)
                        created_at});
     });
   } catch (...) {
-    if (const auto file = context.buckets.locate(storage::kRecordsBucket, object_path)) {
-      std::error_code ignored;
-      std::filesystem::remove(*file, ignored);
+    try {
+      context.buckets.remove(storage::kRecordsBucket, object_path);
+    } catch (const std::exception&) {
+      // the first failure is the one to report
     }
     throw;
   }
@@ -97,12 +96,9 @@ http::Response proof_file(SalesService& sales, const FunctionRequest& request, c
       throw ApiError(ErrorKind::not_found, kProofNotFound);
     }
   });
-  const auto file = context.buckets.locate(storage::kRecordsBucket, proof->object_path);
-  if (!file) throw ApiError(ErrorKind::not_found, kProofNotFound, {}, "receipt file missing: " + proof->object_path);
-  std::ifstream in(*file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) throw ApiError(ErrorKind::internal, functions::kRequestFailed, {}, "cannot read receipt");
-  auto response = http::Response::text(200, proof->content_type, std::move(bytes));
+  auto bytes = context.buckets.read(storage::kRecordsBucket, proof->object_path);
+  if (!bytes) throw ApiError(ErrorKind::not_found, kProofNotFound, {}, "receipt file missing: " + proof->object_path);
+  auto response = http::Response::text(200, proof->content_type, std::move(*bytes));
   response.headers.set("cache-control", "private, no-store");
   storage::label_stored_object(response, proof->content_type);
   return response;

@@ -1,6 +1,5 @@
 // How an object file becomes a reply: validators, ranges, cache rules.
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 #include "backend/http/content_types.h"
@@ -14,9 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string http_date(fs::file_time_type when) {
-  const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when));
-  const std::time_t t = std::chrono::system_clock::to_time_t(system);
+std::string http_date(std::chrono::system_clock::time_point when) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm utc{};
   gmtime_r(&t, &utc);
   char text[64];
@@ -38,27 +36,20 @@ std::string content_disposition(std::string_view name) {
 
 }  // namespace
 
-http::Response serve_object_file(const http::Request& request, const fs::path& file, std::string_view cache_control,
-                                 std::string_view download_name) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  const auto modified = fs::last_write_time(file, ec);
-  if (ec) {
-    return http::Response::json(404, {{"statusCode", "404"}, {"error", "not_found"}, {"message", "Object not found"}});
-  }
-  char etag[64];
-  std::snprintf(etag, sizeof etag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
-                static_cast<unsigned long long>(modified.time_since_epoch().count()));
+http::Response serve_object(const http::Request& request, const StoredObject& object, std::string_view name,
+                            std::string_view cache_control, std::string_view download_name) {
+  const auto size = object.size;
+  const std::string etag = "\"" + object.tag + "\"";
 
   http::Response response;
   response.head_only = request.method == "HEAD";
   response.headers.set("etag", etag);
-  response.headers.set("last-modified", http_date(modified));
+  response.headers.set("last-modified", http_date(object.modified));
   response.headers.set("accept-ranges", "bytes");
   const bool fresh = asks_for_fresh_copy(request);
   response.headers.set("cache-control", fresh ? std::string("no-store") : std::string(cache_control));
   if (!download_name.empty()) response.headers.set("content-disposition", content_disposition(download_name));
-  label_stored_object(response, http::content_type_for(file));
+  label_stored_object(response, http::content_type_for(fs::path(std::string(name))));
 
   // The origin answers a matching validator even under no-cache: that
   // directive asks caches to revalidate, which is exactly this exchange.
@@ -73,7 +64,7 @@ http::Response serve_object_file(const http::Request& request, const fs::path& f
     refused.headers.set("content-range", "bytes */" + std::to_string(size));
     return refused;
   }
-  response.file = http::FileSlice{file, 0, size};
+  response.file = object.content;
   if (range.kind == RangeKind::partial) {
     response.status = 206;
     response.file->offset = range.range.first;

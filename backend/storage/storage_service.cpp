@@ -110,9 +110,9 @@ Response StorageService::public_object(const Request& request, const RouteMatch&
   const auto& bucket = checked_bucket(match);
   const auto name = checked_name(match);
   if (!bucket.is_public) throw object_not_found();  // a private bucket does not say what it holds
-  const auto file = buckets_.locate(bucket.name, name);
-  if (!file) throw object_not_found();
-  return serve_object_file(request, *file, kPublicCacheControl, download_name(request, name));
+  const auto object = buckets_.object(bucket.name, name);
+  if (!object) throw object_not_found();
+  return serve_object(request, *object, name, kPublicCacheControl, download_name(request, name));
 }
 
 Response StorageService::signed_object(const Request& request, const RouteMatch& match) {
@@ -126,9 +126,9 @@ Response StorageService::signed_object(const Request& request, const RouteMatch&
   if (!links_.verify(token->second, bucket.name, name, db::now_unix_seconds())) {
     throw ApiError(ErrorKind::bad_request, "Invalid or expired signature", "invalid_signature");
   }
-  const auto file = buckets_.locate(bucket.name, name);
-  if (!file) throw object_not_found();
-  return serve_object_file(request, *file, kSignedCacheControl, download_name(request, name));
+  const auto object = buckets_.object(bucket.name, name);
+  if (!object) throw object_not_found();
+  return serve_object(request, *object, name, kSignedCacheControl, download_name(request, name));
 }
 
 Response StorageService::sign_one(const Request& request, const RouteMatch& match) {
@@ -173,6 +173,8 @@ Response StorageService::upload(const Request& request, const RouteMatch& match)
   }
   try {
     buckets_.put(bucket.name, name, request.body);
+  } catch (const db::DatabaseError&) {
+    throw;  // the database's failure, not the name's
   } catch (const std::runtime_error& error) {
     throw ApiError(ErrorKind::bad_request, "Invalid object path", "invalid_key", error.what());
   }
@@ -184,9 +186,9 @@ Response StorageService::private_object(const Request& request, const RouteMatch
   require_service_key(request);
   const auto& bucket = checked_bucket(match);
   const auto name = checked_name(match);
-  const auto file = buckets_.locate(bucket.name, name);
-  if (!file) throw object_not_found();
-  return serve_object_file(request, *file, kSignedCacheControl, download_name(request, name));
+  const auto object = buckets_.object(bucket.name, name);
+  if (!object) throw object_not_found();
+  return serve_object(request, *object, name, kSignedCacheControl, download_name(request, name));
 }
 
 }  // namespace calvora::storage

@@ -40,9 +40,10 @@ class StorageService {
   http::Router router_;
 };
 
-// Serves an object file: 200, 206, 304 or 416 from the request's Range and
-// validators. cache_control is what a successful reply carries.
-http::Response serve_object_file(const http::Request& request, const std::filesystem::path& file,
-                                 std::string_view cache_control, std::string_view download_name);
+// Serves a stored object: 200, 206, 304 or 416 from the request's Range and
+// validators. name gives the content type; cache_control is what a successful
+// reply carries.
+http::Response serve_object(const http::Request& request, const StoredObject& object, std::string_view name,
+                            std::string_view cache_control, std::string_view download_name);
 
 }  // namespace calvora::storage

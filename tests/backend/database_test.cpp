@@ -103,7 +103,7 @@ TEST(SchemaRegistry, KeepsVersionOrderAcrossModulesAndRefusesATakenVersion) {
 
   std::vector<int> service;
   for (const auto& migration : service_migrations()) service.push_back(migration.version);
-  EXPECT_EQ(service, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16})) << "every module's versions, as stored databases know them";
+  EXPECT_EQ(service, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})) << "every module's versions, as stored databases know them";
 }
 
 TEST_F(DatabaseTest, AFailingMigrationIsNotRecorded) {

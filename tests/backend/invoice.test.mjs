@@ -71,12 +71,17 @@ describe('invoice route', async () => {
 
   test('a PDF missing from storage is drawn again, the same invoice', async () => {
     const sale = active[1];
+    // On PostgreSQL the object is a row and its large object; on SQLite a file.
     const file = join(server.dataDir, 'storage', 'reseller-records', sale.invoice_object);
+    const where = `bucket = 'reseller-records' AND name = '${sale.invoice_object}'`;
+    const storedSize = async () =>
+      server.postgres ? server.sql(`SELECT size FROM storage_objects WHERE ${where}`)[0]?.size ?? 0 : (await stat(file)).size;
     const first = await pdfText(Buffer.from(await (await reseller(`/invoice/${sale.id}`)).arrayBuffer()));
-    await rm(file);
+    if (server.postgres) server.sql(`DELETE FROM storage_objects WHERE ${where}`);
+    else await rm(file);
     const reply = await reseller(`/invoice/${sale.id}`);
     assert.equal(reply.status, 200);
     assert.equal(await pdfText(Buffer.from(await reply.arrayBuffer())), first);
-    assert.ok((await stat(file)).size > 0, 'stored again');
+    assert.ok((await storedSize()) > 0, 'stored again');
   });
 });

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backend/storage/file_bucket_store.h"
 #include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
 #include "backend/db/sqlite_database.h"
@@ -82,7 +83,7 @@ class ProductDownloadLinkTest : public ::testing::Test {
   realtime::InProcessChangeBus changes_;
   auth::AccountStore accounts_;
   auth::RecoveryDesk recovery_;
-  storage::BucketStore buckets_;
+  storage::FileBucketStore buckets_;
   storage::SignedLinks links_;
   reseller::ResellerContext context_;
 };

@@ -1,9 +1,12 @@
 #include "backend/mail/outbox.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "backend/app/service_declarations.h"
 #include "backend/http/limits.h"
+#include "tests/backend/scratch_database.h"
 
 namespace calvora::mail {
 namespace {
@@ -22,6 +25,25 @@ TEST(Eml, HeadersAreSafeAndTheBodyUsesCrlf) {
 TEST(Eml, BareAddress) {
   EXPECT_EQ(bare_address("Calvora <no-reply@calvora.local>"), "no-reply@calvora.local");
   EXPECT_EQ(bare_address("a@b.co"), "a@b.co");
+}
+
+TEST(Outbox, AMailOfATransactionThatRollsBackLeavesNoFile) {
+  testing_support::ScratchDatabase database("outbox-rollback");
+  const auto folder = std::filesystem::temp_directory_path() / ("outbox-rollback-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  Outbox outbox(*database, folder, "Calvora <no-reply@calvora.local>");
+  EXPECT_THROW((*database).transaction([&](db::Connection& c) {
+    outbox.enqueue(c, {"a@example.com", "Sale", "text"});
+    throw std::runtime_error("the sale failed");
+  }),
+               std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  outbox.enqueue({"b@example.com", "Sale", "text"});
+  const auto pending = outbox.pending(10);
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(pending.front().eml_file));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(BodyLimits, UploadsMayBeLargerThanJson) {

@@ -4,6 +4,8 @@
 // dialect rules need none.
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -14,6 +16,8 @@
 #include "backend/db/migrations.h"
 #include "backend/db/postgres_database.h"
 #include "backend/db/postgres_dialect.h"
+#include "backend/mail/outbox.h"
+#include "backend/storage/database_bucket_store.h"
 
 namespace calvora::db {
 namespace {
@@ -225,6 +229,141 @@ TEST_F(PostgresTest, ProcessesStartingAtOnceApplyEachVersionOnce) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(database_->query_one({"versions", "SELECT count(*) AS n FROM cv_schema_migrations"})->integer("n"),
             static_cast<std::int64_t>(app::service_schema().migrations().size()));
+}
+
+
+// Bytes that differ at every offset, so that a chunk read from the wrong place shows.
+std::string patterned(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed + i / 251) & 0xff);
+  return bytes;
+}
+
+std::string read_slice(const storage::StoredObject& object, std::uint64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  bytes.resize(object.content.source->read(offset, bytes.data(), size));
+  return bytes;
+}
+
+TEST_F(PostgresTest, StoredObjectsLiveInLargeObjectsAndLeaveNoneBehind) {
+  apply_migrations(*database_, app::service_schema().migrations());
+  storage::DatabaseBucketStore store(*database_);
+  constexpr Query kOrphans{"orphans",
+                           "SELECT (SELECT count(*) FROM pg_largeobject_metadata m WHERE NOT EXISTS"
+                           " (SELECT 1 FROM storage_objects s WHERE s.content = m.oid)) AS orphans,"
+                           " (SELECT count(*) FROM storage_objects) AS objects"};
+  const auto folder = std::filesystem::temp_directory_path() / ("pg-objects-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  // Larger than one chunk of the file reader and not a multiple of it.
+  const auto installer = patterned((5 << 20) + 12345, 7);
+  {
+    std::ofstream out(folder / "setup.exe", std::ios::binary);
+    out << installer;
+  }
+
+  store.put_file(storage::kPrivateBucket, "update/Setup 1.2.exe", folder / "setup.exe");
+  store.put(storage::kRecordsBucket, "proofs/u1/a.pdf", "%PDF-1.7 receipt");
+  store.put(storage::kPrivateBucket, "update/old/Setup 1.0.exe", "old");
+  const auto found = store.object(storage::kPrivateBucket, "update/Setup 1.2.exe");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->size, installer.size());
+  ASSERT_TRUE(found->content.source);
+  for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{(1 << 20) - 3},
+                                     std::uint64_t{installer.size() - 10}}) {
+    EXPECT_EQ(read_slice(*found, offset, 70000), installer.substr(offset, 70000)) << "at " << offset;
+  }
+  EXPECT_EQ(read_slice(*found, installer.size(), 10), "") << "nothing past the end";
+  EXPECT_EQ(store.read(storage::kRecordsBucket, "proofs/u1/a.pdf"), "%PDF-1.7 receipt");
+  EXPECT_FALSE(store.object(storage::kRecordsBucket, "update/Setup 1.2.exe")) << "another bucket";
+  EXPECT_FALSE(store.object(storage::kPrivateBucket, "update/../update/Setup 1.2.exe"));
+  EXPECT_EQ(store.list(storage::kPrivateBucket, "update/", 10), std::vector<std::string>{"Setup 1.2.exe"});
+  database_->transaction([&](Connection& c) {
+    EXPECT_TRUE(store.exists(c, storage::kRecordsBucket, "proofs/u1/a.pdf"));
+    EXPECT_FALSE(store.exists(c, storage::kRecordsBucket, "proofs/u1/b.pdf"));
+  });
+
+  // A replaced object unlinks the bytes it had; its tag changes, and a reader
+  // of the old bytes fails rather than mixing two versions.
+  store.put(storage::kRecordsBucket, "proofs/u1/a.pdf", "%PDF-1.7 second");
+  EXPECT_EQ(store.read(storage::kRecordsBucket, "proofs/u1/a.pdf"), "%PDF-1.7 second");
+  store.put_file(storage::kPrivateBucket, "update/Setup 1.2.exe", folder / "setup.exe");
+  const auto replaced = store.object(storage::kPrivateBucket, "update/Setup 1.2.exe");
+  EXPECT_NE(replaced->tag, found->tag);
+  std::string into(16, '\0');
+  EXPECT_THROW(found->content.source->read(0, into.data(), into.size()), DatabaseError);
+  EXPECT_EQ(database_->query_one(kOrphans)->integer("orphans"), 0);
+
+  // Failed writes leave nothing: a source that cannot be read, a bad name, a
+  // transaction of the caller's that rolls back.
+  EXPECT_THROW(store.put_file(storage::kPrivateBucket, "update/missing.exe", folder / "missing.exe"),
+               std::runtime_error);
+  EXPECT_THROW(store.put(storage::kPrivateBucket, "../escape", "x"), std::runtime_error);
+  EXPECT_THROW(database_->transaction([&](Connection& c) {
+    store.put(c, storage::kRecordsBucket, "invoices/1.pdf", "%PDF");
+    throw std::runtime_error("the sale failed");
+  }),
+               std::runtime_error);
+  EXPECT_FALSE(store.exists(storage::kRecordsBucket, "invoices/1.pdf"));
+  const auto counted = database_->query_one(kOrphans);
+  EXPECT_EQ(counted->integer("orphans"), 0);
+  EXPECT_EQ(counted->integer("objects"), 3);
+
+  store.remove(storage::kPrivateBucket, "update/Setup 1.2.exe");
+  store.remove(storage::kPrivateBucket, "update/Setup 1.2.exe");  // twice is no error
+  EXPECT_FALSE(store.exists(storage::kPrivateBucket, "update/Setup 1.2.exe"));
+  EXPECT_EQ(database_->query_one(kOrphans)->integer("orphans"), 0);
+  std::filesystem::remove_all(folder);
+}
+
+// A transaction the server rolls back for a conflict runs again: the mail it
+// stored is on disk once, for the attempt that committed.
+TEST_F(PostgresTest, AMailOfATransactionThatRanAgainIsWrittenOnce) {
+  apply_migrations(*database_, app::service_schema().migrations());
+  const auto folder = std::filesystem::temp_directory_path() / ("pg-outbox-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  mail::Outbox outbox(*database_, folder, "Calvora <no-reply@calvora.local>");
+  const auto files = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) n += entry.path().extension() == ".eml";
+    return n;
+  };
+
+  // Two transactions that read what the other writes: one of them is rolled
+  // back and run again, each time after writing its mail.
+  database_->execute({"create", "CREATE TABLE tally (n BIGINT NOT NULL)"});
+  database_->execute({"seed", "INSERT INTO tally (n) VALUES (0)"});
+  std::atomic<int> attempts = 0;
+  std::atomic<int> inside = 0;
+  const auto work = [&](const char* to) {
+    database_->transaction([&](Connection& c) {
+      ++attempts;
+      const auto n = c.query_one({"tally", "SELECT SUM(n) AS n FROM tally"})->integer("n");
+      outbox.enqueue(c, {to, "Sale", "text"});
+      // Both read before either writes, the first time round.
+      ++inside;
+      for (int i = 0; i < 200 && inside.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      c.execute({"add", "INSERT INTO tally (n) VALUES (?1)"}, {n + 1});
+    });
+  };
+  std::thread first(work, "a@example.com");
+  std::thread second(work, "b@example.com");
+  first.join();
+  second.join();
+  EXPECT_GT(attempts.load(), 2) << "one transaction ran again";
+  EXPECT_EQ(database_->query_one({"mails", "SELECT count(*) AS n FROM mail_outbox"})->integer("n"), 2);
+  EXPECT_EQ(files(), 2u) << "no file left by the attempt that rolled back";
+
+  // A busy failure forced on the first attempt: the same.
+  int runs = 0;
+  database_->transaction([&](Connection& c) {
+    outbox.enqueue(c, {"c@example.com", "Sale", "text"});
+    if (++runs == 1) throw DatabaseError(DatabaseError::Kind::busy, "forced conflict");
+  });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(files(), 3u);
+  for (const auto& mail : outbox.pending(10)) EXPECT_TRUE(std::filesystem::exists(mail.eml_file)) << mail.id;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

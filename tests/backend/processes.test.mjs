@@ -3,7 +3,9 @@
 // reaches. Each request goes through the proxy to the process the test names.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer } from './server.mjs';
+import { copyFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { startServer, makeDataDir, postgresUrlOf, ON_POSTGRES } from './server.mjs';
 import { startSalesServer, makeReseller, prepareActivation, activate, call } from './sales_helpers.mjs';
 import { makeClient, uniqueEmail, GOOD_PASSWORD } from './client.mjs';
 import { signUp, call as serviceCall, resetCall } from './partners_helpers.mjs';
@@ -128,5 +130,91 @@ describe('limits, links and sign-outs hold for both processes', { skip: NO_NGINX
     });
     assert.equal(out.status, 204);
     assert.equal((await serviceCall(b, user.token, 'GET', '/me')).status, 401);
+  });
+});
+
+// Each process with a data folder of its own, as on two machines: what one
+// stores, the other serves from the database.
+describe('stored objects are served by either process', { skip: !ON_POSTGRES && 'objects are files of the one data folder on SQLite' }, () => {
+  const OBJECT = Buffer.from(Array.from({ length: 3 * 1024 * 1024 + 17 }, (_, i) => (i * 131 + (i >> 11)) & 0xff));
+  const PATH = 'update new calvora/Calvora Setup 3.1.0.exe';
+  const objectUrl = (server, path = PATH) =>
+    `${server.url}/storage/v1/object/calvora/${path.split('/').map(encodeURIComponent).join('/')}`;
+  let a;
+  let b;
+  before(async () => {
+    a = await startSalesServer({ env: ENV });
+    const dir = await makeDataDir();
+    // The deployment shares the keys and the database, not the folder.
+    await copyFile(join(a.dataDir, 'secrets.json'), join(dir, 'secrets.json'));
+    b = await startServer({
+      dataDir: dir,
+      env: { CALVORA_AUTH_CONFIRM_EMAIL: 'false', ...ENV, CALVORA_DATABASE_URL: postgresUrlOf(a.dataDir) },
+    });
+  });
+  after(async () => {
+    await b?.stop();
+    await a?.stop();
+  });
+
+  const service = (server) => ({ apikey: server.key, authorization: `Bearer ${server.serviceKey}` });
+  const orphans = () =>
+    a.sql(`SELECT (SELECT count(*) FROM pg_largeobject_metadata m WHERE NOT EXISTS
+             (SELECT 1 FROM storage_objects s WHERE s.content = m.oid)) AS n`)[0].n;
+
+  test('an object uploaded through one is downloaded, ranged and signed through the other', async () => {
+    const put = await fetch(objectUrl(a), { method: 'POST', headers: service(a), body: OBJECT });
+    assert.equal(put.status, 200, await put.clone().text());
+    const whole = await fetch(objectUrl(b).replace('/object/', '/object/authenticated/'), { headers: service(b) });
+    assert.equal(whole.status, 200);
+    assert.ok(Buffer.from(await whole.arrayBuffer()).equals(OBJECT));
+    const etag = whole.headers.get('etag');
+
+    const first = 1024 * 1024 - 5;
+    const ranged = await fetch(objectUrl(b).replace('/object/', '/object/authenticated/'), {
+      headers: { ...service(b), range: `bytes=${first}-${first + 300000}` },
+    });
+    assert.equal(ranged.status, 206);
+    assert.equal(ranged.headers.get('content-range'), `bytes ${first}-${first + 300000}/${OBJECT.length}`);
+    assert.ok(Buffer.from(await ranged.arrayBuffer()).equals(OBJECT.subarray(first, first + 300001)));
+
+    const signed = await fetch(`${objectUrl(a).replace('/object/', '/object/sign/')}`, {
+      method: 'POST', headers: { ...service(a), 'content-type': 'application/json' }, body: JSON.stringify({ expiresIn: 60 }),
+    });
+    const { signedURL } = await signed.json();
+    const viaLink = await fetch(`${b.url}/storage/v1${signedURL}`, { headers: { 'if-none-match': etag } });
+    assert.equal(viaLink.status, 304, 'the same validator on both');
+    const tail = await fetch(`${b.url}/storage/v1${signedURL}`, { headers: { range: 'bytes=-10' } });
+    assert.ok(Buffer.from(await tail.arrayBuffer()).equals(OBJECT.subarray(-10)));
+
+    // Replaced through the other process: the old bytes are unlinked with it.
+    const replaced = await fetch(objectUrl(b), { method: 'PUT', headers: service(b), body: OBJECT.subarray(0, 100) });
+    assert.equal(replaced.status, 200);
+    const again = await fetch(`${a.url}/storage/v1${signedURL}`);
+    assert.equal(Number(again.headers.get('content-length')), 100);
+    assert.notEqual(again.headers.get('etag'), etag);
+    await again.arrayBuffer();
+    assert.equal(orphans(), 0);
+  });
+
+  test('receipts uploaded at once through both leave no object without its row', async () => {
+    const reseller = await makeReseller(a, { creditLimit: 1e12 });
+    const pdf = Buffer.from(`%PDF-1.7\n% one receipt ${Date.now()}\n%%EOF\n`);
+    const upload = (server) => {
+      const form = new FormData();
+      form.append('file', new Blob([pdf], { type: 'application/pdf' }), 'receipt.pdf');
+      return fetch(`${server.url}/functions/v1/calvora-reseller/proof`, {
+        method: 'POST', headers: { apikey: server.key, authorization: `Bearer ${reseller.token}` }, body: form,
+      });
+    };
+    const replies = await Promise.all(Array.from({ length: 8 }, (_, i) => upload(i % 2 ? b : a)));
+    const statuses = replies.map((r) => r.status);
+    assert.equal(statuses.filter((s) => s === 200).length, 1, `one receipt kept: ${statuses}`);
+    assert.deepEqual([...new Set(statuses.filter((s) => s !== 200))], [409]);
+    const [{ n: rows }] = a.sql(`SELECT count(*) AS n FROM cv_reseller_proofs WHERE reseller_id = '${reseller.userId}'`);
+    const [{ n: objects }] = a.sql(`SELECT count(*) AS n FROM storage_objects WHERE name LIKE 'proofs/${reseller.userId}/%'`);
+    assert.equal(rows, 1);
+    assert.equal(objects, 1, 'the refused uploads left no object');
+    assert.equal(orphans(), 0);
   });
 });

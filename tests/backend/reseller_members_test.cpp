@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "backend/storage/file_bucket_store.h"
 #include "backend/auth/account_store.h"
 #include "backend/app/service_declarations.h"
 #include "backend/db/migrations.h"
@@ -107,7 +108,7 @@ class ResellerMembersTest : public ::testing::Test {
   realtime::InProcessChangeBus changes_;
   auth::AccountStore accounts_;
   auth::RecoveryDesk recovery_;
-  storage::BucketStore buckets_;
+  storage::FileBucketStore buckets_;
   storage::SignedLinks links_;
   std::map<std::string, auth::VerifiedUser, std::less<>> tokens_;
   functions::FunctionRegistry registry_;
