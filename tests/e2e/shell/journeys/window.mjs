@@ -11,6 +11,7 @@ import { startDisplay } from "../lib/xvfb.mjs";
 const JOURNEY_TIMEOUT_MS = 60_000;
 const START_TIMEOUT_MS = 90_000;
 const EXIT_TIMEOUT_MS = 20_000;
+const FIRST_WINDOW_TIMEOUT_MS = 60_000;
 
 const SCREEN = { width: 1920, height: 1080 };
 const SMALL_SCREEN = { width: 1280, height: 720 };
@@ -97,7 +98,10 @@ describe("the main window on a 1280 × 720 screen", () => {
     const shell = start(BINARY, [], { env });
     try {
       const desktop = x11(screen.display);
-      const window = await desktop.waitForWindowNamed(`^${WINDOW_TITLE}$`);
+      // A start with nothing warmed up, beside other suites: it gets the start-up allowance, and a
+      // failure says what the shell printed.
+      const window = await desktop.waitForWindowNamed(`^${WINDOW_TITLE}$`, FIRST_WINDOW_TIMEOUT_MS)
+        .catch((error) => { throw new Error(`${error.message}\n${shell.output()}`); });
       await desktop.close(window);
       const ended = await within("the shell to exit", shell.exited, EXIT_TIMEOUT_MS);
       assert.deepEqual({ code: ended.code, signal: ended.signal }, { code: 0, signal: null }, shell.output());
