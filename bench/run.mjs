@@ -100,6 +100,9 @@ if (wanted("postgres")) {
   try {
     execFileSync(join("scripts", "postgres_scratch.sh"), [process.execPath, "bench/backend/postgres_bench.mjs"],
       { stdio: "inherit", env: backend_env });
+    // Delivery written through one process and received through another, 1,000 subscribers.
+    execFileSync(join("scripts", "postgres_scratch.sh"),
+      [process.execPath, "bench/backend/realtime_bench.mjs", "1000", "--across-processes"], { stdio: "inherit", env: backend_env });
   } catch (error) {
     if (error.status !== skipped) throw error;
   }

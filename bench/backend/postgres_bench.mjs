@@ -9,6 +9,11 @@
 // Ratios: PostgreSQL / SQLite with one process (goal ≥ 0.7), two / one process
 // on PostgreSQL (goal ≥ 1.6). Run under scripts/postgres_scratch.sh (bench/run
 // postgres does). Loopback only; every loop is bounded.
+// On a machine of 8 cores or more each server process gets a core of its own, as
+// it would get a machine of its own (SQLite's and the first PostgreSQL process
+// the same ones), the database server others, and wrk one more: a second
+// process then brings what a second machine brings, instead of taking cores
+// from the first. On a smaller machine nothing is pinned and the bench says so.
 // Usage: node bench/backend/postgres_bench.mjs [--seconds N] [--sales N] [--activations N]
 import { option, wrk_figures } from './bench_common.mjs';
 import { execFile, execFileSync } from 'node:child_process';
@@ -16,6 +21,8 @@ import { writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { availableParallelism } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { promisify } from 'node:util';
 import { startServer, postgresUrlOf } from '../../tests/backend/server.mjs';
 import { uniqueEmail } from '../../tests/backend/client.mjs';
@@ -30,6 +37,24 @@ const PG_OVER_SQLITE_GOAL = 0.7;
 const TWO_OVER_ONE_GOAL = 1.6;
 const BENCH_SETTINGS = { CALVORA_PROOF_DAILY_LIMIT: '1000000', CALVORA_QUOTE_LIMIT: '0', CALVORA_ACCESS_LOG: 'false' };
 const run = promisify(execFile);
+// Cores for each server process, the database server and the load generator, when there are enough.
+const PINNED = availableParallelism() >= 8;
+const SERVER_CORES = ['0', '1'];
+const DATABASE_CORES = '2-6';
+const LOAD_CORES = '7';
+
+function pin(pid, cores) {
+  if (PINNED) execFileSync('taskset', ['-a', '-p', '-c', cores, String(pid)], { stdio: 'ignore' });
+}
+
+// The database server and every process it has started; those it starts later inherit its cores.
+function pinDatabase() {
+  if (!PINNED) return;
+  const postmaster = readFileSync(join(process.env.CALVORA_TEST_POSTGRES_HOST, 'data', 'postmaster.pid'), 'utf8').split('\n')[0];
+  pin(postmaster, DATABASE_CORES);
+  const children = execFileSync('pgrep', ['-P', postmaster], { encoding: 'utf8' }).split('\n').filter(Boolean);
+  for (const child of children) pin(child, DATABASE_CORES);
+}
 
 if (!process.env.CALVORA_TEST_POSTGRES_HOST) {
   console.log('postgres: skipped, no PostgreSQL server (run under scripts/postgres_scratch.sh)');
@@ -53,19 +78,34 @@ function figures(url, out) {
   return wrk_figures(out);
 }
 
-// One wrk per server, side by side, the connections shared out.
+// CPU time a process has used, user and system, in seconds.
+function cpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+  const TICKS_PER_SECOND = 100;
+  return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime, stime
+}
+
+// One wrk per server, side by side, the connections shared out; also the server processes' CPU
+// time per reply (where each one's time goes: its own work, or waiting on the database).
 async function load(servers, path, file) {
   const each = CONNECTIONS / servers.length;
+  const cpuBefore = servers.map((s) => cpuSeconds(s.child.pid));
   const outs = await Promise.all(servers.map((s) =>
-    run('wrk', ['-t1', `-c${each}`, `-d${SECONDS}s`, '--latency', '-s', file, s.url + FUNCTION + path], { encoding: 'utf8' })));
+    run(PINNED ? 'taskset' : 'wrk', [...(PINNED ? ['-c', LOAD_CORES, 'wrk'] : []), '-t1', `-c${each}`, `-d${SECONDS}s`,
+      '--latency', '-s', file, s.url + FUNCTION + path], { encoding: 'utf8' })));
   const parts = outs.map(({ stdout }, i) => figures(servers[i].url + path, stdout));
-  return { rps: parts.reduce((sum, p) => sum + p.rps, 0), p99ms: Math.max(...parts.map((p) => p.p99ms)) };
+  const cpu = servers.reduce((sum, s, i) => sum + cpuSeconds(s.child.pid) - cpuBefore[i], 0);
+  const rps = parts.reduce((sum, p) => sum + p.rps, 0);
+  return { rps, p99ms: Math.max(...parts.map((p) => p.p99ms)), cpuUsPerReply: (cpu * 1e6) / (rps * SECONDS) };
 }
 
 const id = (prefix) => `'${prefix}-0000-4000-8000-' || lpad(CAST(i AS TEXT), 12, '0')`;
 const sqliteId = (prefix) => `printf('${prefix}-0000-4000-8000-%012d', i)`;
 
-// The same copies in each dialect: ids, e-mail addresses and creation times from i.
+// The same copies in each dialect: ids, e-mail addresses and creation times from i. Sale i is
+// i × 69 s old and they are written oldest first, so that each lands at the head of its
+// reseller's list: the ranks' triggers then place it without moving the others (newest first,
+// every insert moved every sale written before it, and 20,000 took many minutes).
 function seed(server, resellerId, count) {
   const pg = server.postgres;
   const proofId = pg ? id('00000000') : sqliteId('00000000');
@@ -94,7 +134,7 @@ function seed(server, resellerId, count) {
          public_excl_vat_cents, net_cents, total_cents, accepted_at, activated_at, company_snapshot, license_payload,
          licence_basis, NULL, transfer_date, transfer_reference, declaration, terms_version, language, ${proofId}, NULL, NULL,
          ${when}, updated_at
-       FROM ${numbers}, template;`,
+       FROM ${numbers}, template ORDER BY i DESC;`,
     'DELETE FROM cv_reseller_sales_totals;',
     `INSERT INTO cv_reseller_sales_totals (scope, recorded, active, public_cents, net_cents, total_cents, unreconciled,
        open_cents, public_excl_vat_cents)
@@ -109,10 +149,19 @@ function seed(server, resellerId, count) {
   ].join('\n');
   if (pg) {
     const url = postgresUrlOf(server.dataDir);
-    execFileSync('psql', [url, '-X', '-q', '-v', 'ON_ERROR_STOP=1', '-1', '-c', statements]);
+    // PostgreSQL runs the placing trigger of each row after the whole statement, each scanning the
+    // rows placed after it: for a bulk copy the ranks are set once afterwards, as the migration that
+    // added them does.
+    const placed = `ALTER TABLE cv_reseller_sales DISABLE TRIGGER cv_reseller_sales_rank_insert;\n${statements}
+      ALTER TABLE cv_reseller_sales ENABLE TRIGGER cv_reseller_sales_rank_insert;
+      UPDATE cv_reseller_sales SET reseller_rank = ranked.reseller_rank, overall_rank = ranked.overall_rank
+        FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY reseller_id ORDER BY created_at, id) AS reseller_rank,
+                     ROW_NUMBER() OVER (ORDER BY created_at, id) AS overall_rank FROM cv_reseller_sales) AS ranked
+        WHERE ranked.id = cv_reseller_sales.id;`;
+    execFileSync('psql', [url, '-X', '-q', '-v', 'ON_ERROR_STOP=1', '-1', '-c', placed]);
     execFileSync('psql', [url, '-X', '-q', '-c', 'ANALYZE']);
   } else {
-    execFileSync('sqlite3', [join(server.dataDir, 'calvora.sqlite3')], { input: `PRAGMA journal_mode=WAL;\nBEGIN;\n${statements}\nCOMMIT;\nANALYZE;\n` });
+    execFileSync('sqlite3', [join(server.dataDir, 'calvora.sqlite3')], { input: `PRAGMA journal_mode=WAL;\nPRAGMA temp_store=MEMORY;\nBEGIN;\n${statements}\nCOMMIT;\nANALYZE;\n` });
   }
 }
 
@@ -143,6 +192,7 @@ async function measure(postgres, scriptDir) {
     await first.stop({ keepData: true });
     seed(first, reseller.userId, STORED_SALES);
     first = await startSalesServer({ dataDir, env: BENCH_SETTINGS, postgres });
+    pin(first.child.pid, SERVER_CORES[0]);
     servers.push(first);
     const headers = { apikey: first.key, authorization: `Bearer ${reseller.token}`, 'content-type': 'application/json' };
     const quote = script(scriptDir, 'quote', { method: 'POST', headers, body: JSON.stringify({ email: uniqueEmail('bench'), kind: 'new', plan: 'pro' }) });
@@ -151,6 +201,7 @@ async function measure(postgres, scriptDir) {
                   activations: await activationRate([first], reseller) };
     if (!postgres) return { one };
     servers.push(await startServer({ dataDir, postgres, env: { CALVORA_TEST_HOOKS: '1', CALVORA_AUTH_CONFIRM_EMAIL: 'false', ...BENCH_SETTINGS } }));
+    pin(servers[1].child.pid, SERVER_CORES[1]);
     const two = { quote: await load(servers, '/quote', quote), list: await load(servers, '/sales?page=0', list),
                   activations: await activationRate(servers, reseller) };
     return { one, two };
@@ -161,13 +212,17 @@ async function measure(postgres, scriptDir) {
 }
 
 async function main() {
+  pinDatabase();
   const scriptDir = await mkdtemp(join(tmpdir(), 'calvora-postgres-bench-'));
   try {
     const sqlite = await measure(false, scriptDir);
     const pg = await measure(true, scriptDir);
-    const line = (label, f) => `${label.padEnd(26)} ${f.rps.toFixed(0).padStart(6)} req/s, p99 ${f.p99ms.toFixed(2)} ms`;
+    const line = (label, f) => `${label.padEnd(26)} ${f.rps.toFixed(0).padStart(6)} req/s, p99 ${f.p99ms.toFixed(2)} ms,` +
+      ` server CPU ${f.cpuUsPerReply.toFixed(0)} µs a reply`;
     const ratio = (a, b, goal) => `${(a / b).toFixed(2)} (goal ≥ ${goal}: ${a / b >= goal ? 'met' : 'missed'})`;
-    console.log(`with ${STORED_SALES} sales stored, ${CONNECTIONS} connections, ${SECONDS} s each:`);
+    console.log(`with ${STORED_SALES} sales stored, ${CONNECTIONS} connections, ${SECONDS} s each, ` + (PINNED
+      ? `each server process on cores ${SERVER_CORES.join(' and ')}, PostgreSQL on ${DATABASE_CORES}, wrk on ${LOAD_CORES}:`
+      : `nothing pinned (${availableParallelism()} cores):`));
     for (const [name, key] of [['POST /quote', 'quote'], ['GET /sales?page=0', 'list']]) {
       console.log(line(`${name}, SQLite, 1 process`, sqlite.one[key]));
       console.log(line(`${name}, PostgreSQL, 1`, pg.one[key]));

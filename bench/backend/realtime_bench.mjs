@@ -4,15 +4,22 @@
 // joins). Each subscriber is one connection: the open-file limit is raised to
 // its hard limit for this process and the server it starts, and the bench
 // says so when even that is too low.
-//   node bench/backend/realtime_bench.mjs [subscribers]
+// With --across-processes (on PostgreSQL, under scripts/postgres_scratch.sh) the
+// changes are written through one server process and the subscribers are
+// connected to a second one on the same database, so each change crosses
+// LISTEN/NOTIFY (goal p99 < 50 ms with 1,000 subscribers).
+//   node bench/backend/realtime_bench.mjs [subscribers] [--across-processes]
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { Worker } from 'node:worker_threads';
 import { signJwt } from '../../tests/backend/jwt.mjs';
 import { startRealtimeServer, sleep } from '../../tests/backend/realtime_helpers.mjs';
+import { startServer } from '../../tests/backend/server.mjs';
 
-const SUBSCRIBERS = Number(process.argv[2] ?? 10000);
-const P99_GOAL_MS = 20;
+const ACROSS = process.argv.includes('--across-processes');
+const numbers = process.argv.slice(2).filter((a) => /^\d+$/.test(a));
+const SUBSCRIBERS = Number(numbers[0] ?? (ACROSS ? 1000 : 10000));
+const P99_GOAL_MS = ACROSS ? 50 : 20;
 const MEMORY_GOAL_KIB = 16;
 const SETTLE_MS = 1500;
 const CONCURRENT_WRITERS = 64;
@@ -51,7 +58,16 @@ function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-const server = await startRealtimeServer();
+if (ACROSS && !process.env.CALVORA_TEST_POSTGRES_HOST) {
+  console.log('realtime across processes: skipped, no PostgreSQL server (run under scripts/postgres_scratch.sh)');
+  process.exit(0);
+}
+// `server` holds the subscribers; `writer` takes the writes (a second process on the same
+// database when across processes, else the same one).
+const writer = await startRealtimeServer();
+const server = ACROSS
+  ? await startServer({ dataDir: writer.dataDir, env: { CALVORA_TEST_HOOKS: '1', CALVORA_AUTH_CONFIRM_EMAIL: 'false' } })
+  : writer;
 try {
   // Tokens signed with the server's own key, for sessions that need no sign-in
   // round trip each; the session ids are not revoked, so they pass.
@@ -109,7 +125,7 @@ try {
     await new Promise((resolve, reject) => {
       const worker = new Worker(new URL('./realtime_bench_writers.mjs', import.meta.url), {
         workerData: {
-          server: { url: server.url, key: server.key, serviceKey: server.serviceKey },
+          server: { url: writer.url, key: writer.key, serviceKey: writer.serviceKey },
           ids: resellers.map((r) => r.id), round, concurrent,
         },
       });
@@ -126,7 +142,7 @@ try {
       ` (${total.toFixed(0)} ms in all; goal p99 < ${P99_GOAL_MS} ms) ${p99 < P99_GOAL_MS ? 'ok' : 'MISSED'}`);
   }
 
-  console.log(`realtime fan-out: ${SUBSCRIBERS} subscribed resellers' channels (joined in ${joinSeconds.toFixed(1)} s, ` +
+  console.log(`realtime fan-out${ACROSS ? ' across processes (written on A, received on B, PostgreSQL)' : ''}: ${SUBSCRIBERS} subscribed resellers' channels (joined in ${joinSeconds.toFixed(1)} s, ` +
     `${CONCURRENT_JOINS} at a time, on ${threads.length} client threads), one UPDATE each, delivery after commit`);
   await measure('one writer at a time', 1);
   await measure(`${CONCURRENT_WRITERS} writers at once`, CONCURRENT_WRITERS);
@@ -134,5 +150,6 @@ try {
   await Promise.all(threads.map((t) => { const closed = reply(t, 'closed'); t.worker.postMessage({ close: true }); return closed; }));
   await Promise.all(threads.map((t) => t.worker.terminate()));
 } finally {
-  await server.stop();
+  if (ACROSS) await server.stop({ keepData: true });
+  await writer.stop();
 }
