@@ -28,7 +28,8 @@ constexpr const char* kServeUsage =
     "CALVORA_AUTH_SIGN_UP_LIMIT, CALVORA_AUTH_CLIENT_LIMIT, CALVORA_AUTH_SIGNUP_ENABLED (true),\n"
     "CALVORA_SECRET_KEY (the admin API's key; absent: the data folder's), CALVORA_ACCESS_LOG,\n"
     "CALVORA_DATABASE_URL (postgresql://...; absent: the data folder's SQLite file),\n"
-    "CALVORA_DATABASE_POOL_SIZE (PostgreSQL connections, 8).\n";
+    "CALVORA_DATABASE_POOL_SIZE (PostgreSQL connections, 8), CALVORA_IO_THREADS (2),\n"
+    "CALVORA_HANDLER_THREADS (2 on SQLite, the pool size on PostgreSQL).\n";
 
 constexpr const char* kAdminUsage =
     "Usage: calvora-backend admin create --email EMAIL [--data DIR]\n"

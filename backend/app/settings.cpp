@@ -130,6 +130,9 @@ Settings settings_from(const Environment& env) {
   }
   if (auto n = env("CALVORA_AUTH_SIGN_UP_LIMIT")) settings.auth_limits.sign_up_per_address = parse_count("CALVORA_AUTH_SIGN_UP_LIMIT", *n);
   if (auto n = env("CALVORA_IO_THREADS")) settings.io_threads = std::max<int>(1, static_cast<int>(parse_count("CALVORA_IO_THREADS", *n)));
+  // On PostgreSQL a handler waits for the database server on each statement, so one handler per
+  // pooled connection keeps the pool busy; on SQLite the handlers run the database themselves.
+  if (settings.database_url) settings.handler_threads = static_cast<int>(settings.database_pool_size);
   if (auto n = env("CALVORA_HANDLER_THREADS")) settings.handler_threads = static_cast<int>(parse_count("CALVORA_HANDLER_THREADS", *n));
   if (auto log = env("CALVORA_ACCESS_LOG")) settings.access_log = parse_bool("CALVORA_ACCESS_LOG", *log);
   settings.test_hooks = env(kTestHooksVariable) == "1";

@@ -51,7 +51,8 @@ struct Settings {
   auth::AuthLimits auth_limits;
   bool access_log = true;
   int io_threads = 2;       // CALVORA_IO_THREADS
-  int handler_threads = 2;  // CALVORA_HANDLER_THREADS; 0 runs handlers on the I/O threads
+  // CALVORA_HANDLER_THREADS; 0 runs handlers on the I/O threads. On PostgreSQL, the pool size.
+  int handler_threads = 2;
   reseller::ResellerSettings reseller;  // CALVORA_TEAM_EMAIL, CALVORA_REGISTRATIONS_PAUSED, catalogue, declaration
   // The environment itself, for modules that read their own settings (registries, sales).
   std::function<std::optional<std::string>(const char* name)> environment;

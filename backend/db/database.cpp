@@ -72,19 +72,19 @@ void run_undo(std::vector<std::function<void()>> undo) {
 
 std::vector<Row> Database::query(const Query& q, const Params& params) {
   std::vector<Row> rows;
-  transaction([&](Connection& c) { rows = c.query(q, params); });
+  single_statement([&](Connection& c) { rows = c.query(q, params); });
   return rows;
 }
 
 std::optional<Row> Database::query_one(const Query& q, const Params& params) {
   std::optional<Row> row;
-  transaction([&](Connection& c) { row = c.query_one(q, params); });
+  single_statement([&](Connection& c) { row = c.query_one(q, params); });
   return row;
 }
 
 std::int64_t Database::execute(const Query& q, const Params& params) {
   std::int64_t changed = 0;
-  transaction([&](Connection& c) { changed = c.execute(q, params); });
+  single_statement([&](Connection& c) { changed = c.execute(q, params); });
   return changed;
 }
 

@@ -121,6 +121,11 @@ class Database {
   // For work that only reads: one consistent view of the data, without taking
   // up front the write lock a transaction takes. Work must not write.
   virtual void read_transaction(const std::function<void(Connection&)>& work) { transaction(work); }
+  // For work of one statement: the statement is its own transaction, with the
+  // same guarantees; on PostgreSQL without a BEGIN and a COMMIT around it, so
+  // one round trip to the server instead of three. query, query_one and
+  // execute below run here.
+  virtual void single_statement(const std::function<void(Connection&)>& work) { transaction(work); }
 
   std::vector<Row> query(const Query& query, const Params& params = {});
   std::optional<Row> query_one(const Query& query, const Params& params = {});

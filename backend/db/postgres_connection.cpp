@@ -82,7 +82,8 @@ std::unique_ptr<PostgresConnection> connect_postgres(const std::string& url, con
   // Notices ("already exists, skipping") are not errors and not the log's business.
   PQsetNoticeProcessor(conn, ignore_notice, nullptr);
   auto connection = std::make_unique<PostgresConnection>(conn);
-  connection->command("SET TIME ZONE 'UTC'");
+  // A statement sent outside BEGIN ... COMMIT is then as serializable as the transactions.
+  connection->command("SET TIME ZONE 'UTC'; SET default_transaction_isolation TO 'serializable'");
   return connection;
 }
 

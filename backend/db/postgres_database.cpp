@@ -1,8 +1,11 @@
 #include "backend/db/postgres_database.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -12,10 +15,15 @@ namespace calvora::db {
 
 namespace {
 
-// A transaction the server rolls back for a conflict runs again, a few times,
-// each after a slightly longer pause so that the conflicting ones spread out.
-constexpr int kMaxAttempts = 12;
-constexpr auto kRetryPause = std::chrono::milliseconds(2);
+// A transaction the server rolls back for a conflict runs again. Of N
+// transactions that update one row at once (an invoice number, a totals row),
+// each round commits one and rolls the others back, so the last needs about N
+// attempts: the limit is a time, not a count. The pause doubles from the first
+// up to the longest, each drawn at random between half and all of it, so that
+// the conflicting ones spread out instead of meeting again.
+constexpr auto kRetryFor = std::chrono::seconds(20);
+constexpr auto kFirstRetryPause = std::chrono::milliseconds(2);
+constexpr auto kLongestRetryPause = std::chrono::milliseconds(64);
 constexpr const char* kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
 
 class PostgresDatabase final : public Database {
@@ -28,26 +36,38 @@ class PostgresDatabase final : public Database {
 
   Dialect dialect() const override { return Dialect::postgres; }
 
-  void transaction(const std::function<void(Connection&)>& work) override {
-    for (int attempt = 1;; ++attempt) {
+  void transaction(const std::function<void(Connection&)>& work) override { run(work, true); }
+
+  // Every connection's transactions are SERIALIZABLE by default (set when it
+  // opens), so a statement sent alone is a serializable transaction of its own.
+  void single_statement(const std::function<void(Connection&)>& work) override { run(work, false); }
+
+ private:
+  void run(const std::function<void(Connection&)>& work, bool explicit_transaction) {
+    const auto give_up_at = std::chrono::steady_clock::now() + kRetryFor;
+    auto pause = kFirstRetryPause;
+    for (;;) {
       auto connection = acquire();
       bool committing = false;
       try {
-        connection->command(kBegin);
+        if (explicit_transaction) connection->command(kBegin);
+        // Alone, the statement commits as it completes: a connection lost meanwhile leaves the outcome unknown.
+        committing = !explicit_transaction;
         work(*connection);
         committing = true;
-        connection->command("COMMIT");
+        if (explicit_transaction) connection->command("COMMIT");
       } catch (const DatabaseError& error) {
         // A connection lost during COMMIT leaves the outcome unknown: the
         // effects beside the rows stay rather than risk a committed row
         // without its file.
-        rollback(*connection, !(committing && connection->broken()));
+        rollback(*connection, !(committing && connection->broken()), explicit_transaction);
         release(std::move(connection));
-        if (error.kind() != DatabaseError::Kind::busy || attempt == kMaxAttempts) throw;
-        std::this_thread::sleep_for(kRetryPause * attempt);
+        if (error.kind() != DatabaseError::Kind::busy || std::chrono::steady_clock::now() >= give_up_at) throw;
+        std::this_thread::sleep_for(jittered(pause));
+        pause = std::min(pause * 2, kLongestRetryPause);
         continue;
       } catch (...) {
-        rollback(*connection, true);
+        rollback(*connection, true, explicit_transaction);
         release(std::move(connection));
         throw;
       }
@@ -59,11 +79,16 @@ class PostgresDatabase final : public Database {
     }
   }
 
- private:
-  static void rollback(PostgresConnection& connection, bool undo) {
+  static std::chrono::microseconds jittered(std::chrono::milliseconds pause) {
+    thread_local std::minstd_rand random{std::random_device{}()};
+    const auto most = std::chrono::duration_cast<std::chrono::microseconds>(pause).count();
+    return std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(most / 2, most)(random));
+  }
+
+  static void rollback(PostgresConnection& connection, bool undo, bool in_transaction = true) {
     connection.take_pending();
     auto undone = connection.take_undo();
-    if (!connection.broken()) {
+    if (in_transaction && !connection.broken()) {
       try {
         connection.command("ROLLBACK");
       } catch (const DatabaseError&) {

@@ -96,6 +96,11 @@ TEST(Settings, DefaultsAndOverrides) {
   EXPECT_EQ(set.smtp_url, "smtp://127.0.0.1:2525");
   EXPECT_EQ(set.database_url, "postgresql://cv@db.internal/calvora");
   EXPECT_EQ(set.database_pool_size, 3u);
+  // Handlers wait on the database server there: one per pooled connection, unless set.
+  EXPECT_EQ(defaults.handler_threads, 2);
+  EXPECT_EQ(set.handler_threads, 3);
+  EXPECT_EQ(settings_from(fake({{"CALVORA_DATABASE_URL", "postgresql://cv@db/calvora"},
+                                {"CALVORA_HANDLER_THREADS", "5"}})).handler_threads, 5);
 }
 
 TEST(Settings, RefusesBadValues) {
