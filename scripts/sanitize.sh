@@ -23,4 +23,11 @@ for suite in backend/backend_unit_tests tests/shell_core_tests; do
   echo "== $suite under ASan+UBSan"
   "$SANITIZE_DIR/$suite" --gtest_brief=1 "$@" || status=1
 done
+# The PostgreSQL driver's tests skip above without a server: again beside a scratch cluster
+# (skipped, 77, where PostgreSQL's server is not installed).
+echo "== backend/backend_unit_tests (PostgreSQL) under ASan+UBSan"
+pg_status=0
+"$ROOT/scripts/postgres_scratch.sh" "$SANITIZE_DIR/backend/backend_unit_tests" --gtest_filter='Postgres*' --gtest_brief=1 \
+  || pg_status=$?
+((pg_status == 0 || pg_status == 77)) || status=1
 exit "$status"
