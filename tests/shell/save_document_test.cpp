@@ -218,15 +218,17 @@ TEST(SaveDocumentArgumentsTest, TheBridgeFormIsRefusedAsAnyOtherForm) {
 }
 
 // Long arrays are read in steps of many elements: every value, near each step's
-// edge and at the very end of the text, reads as written, and a fault far into
-// the array is found where it is.
+// edge and at the very end of the text, reads as written, and a fault anywhere
+// (first, early, in the middle, far in, last) is found where it is.
 TEST(SaveDocumentArgumentsTest, LongArraysReadEveryElementAndFindFaultsDeepIn) {
   constexpr std::size_t kElements = 200'003;  // a few steps of output and an uneven tail
   std::vector<std::uint8_t> expected(kElements);
+  std::vector<std::size_t> offsets(kElements);
   std::string list;
   for (std::size_t i = 0; i < kElements; ++i) {
     expected[i] = static_cast<std::uint8_t>((i * 37 + i / 256) % 256);
     if (i) list += ',';
+    offsets[i] = list.size();
     list += std::to_string(expected[i]);
   }
   const auto whole = read(R"({"name":"a","bytes":[)" + list + "]}");
@@ -234,29 +236,36 @@ TEST(SaveDocumentArgumentsTest, LongArraysReadEveryElementAndFindFaultsDeepIn) {
   EXPECT_TRUE(std::ranges::equal(whole.value().bytes, expected));
 
   const std::vector<std::pair<std::string, std::string>> elements = {
-      {"256", "bytes[150000] is not an integer from 0 to 255"},
-      {"1000", "bytes[150000] is not an integer from 0 to 255"},
+      {"256", "is not an integer from 0 to 255"},
+      {"1000", "is not an integer from 0 to 255"},
       {"07", "not valid JSON"},
       {"", "not valid JSON"},
-      {"-1", "bytes[150000] is not an integer from 0 to 255"},
-      {"1.5", "bytes[150000] is not an integer from 0 to 255"},
+      {"-1", "is not an integer from 0 to 255"},
+      {"1.5", "is not an integer from 0 to 255"},
       {"1x", "not valid JSON"},
       {"2 ", ""},  // a space is valid JSON: read by the general reader instead
   };
-  for (const auto& [element, error_part] : elements) {
-    std::string broken;
-    for (std::size_t i = 0; i < kElements; ++i) {
-      if (i) broken += ',';
-      broken += i == 150'000 ? element : std::to_string(expected[i]);
+  // The element whose text holds the list's middle character, and those around it.
+  const auto middle = static_cast<std::size_t>(
+      std::ranges::upper_bound(offsets, list.size() / 2) - offsets.begin() - 1);
+  std::vector<std::size_t> positions = {0, 1'000, 150'000, kElements - 1};
+  for (std::size_t i = middle - 3; i <= middle + 3; ++i) positions.push_back(i);
+  for (const auto position : positions) {
+    for (const auto& [element, error_part] : elements) {
+      const auto length = (position + 1 < kElements ? offsets[position + 1] - 1 : list.size()) - offsets[position];
+      std::string broken = list;
+      broken.replace(offsets[position], length, element);
+      const auto result = read(R"({"name":"a","bytes":[)" + broken + "]}");
+      if (error_part.empty()) {
+        ASSERT_TRUE(result.ok()) << position << ": " << result.error();
+        EXPECT_EQ(result.value().bytes[position], 2);
+        continue;
+      }
+      ASSERT_FALSE(result.ok()) << position << " " << element;
+      const auto where = error_part.starts_with("is not") ? "bytes[" + std::to_string(position) + "] " : "";
+      EXPECT_NE(result.error().find(where + error_part), std::string::npos)
+          << position << " " << element << ": " << result.error();
     }
-    const auto result = read(R"({"name":"a","bytes":[)" + broken + "]}");
-    if (error_part.empty()) {
-      ASSERT_TRUE(result.ok()) << result.error();
-      EXPECT_EQ(result.value().bytes[150'000], 2);
-      continue;
-    }
-    ASSERT_FALSE(result.ok()) << element;
-    EXPECT_NE(result.error().find(error_part), std::string::npos) << element << ": " << result.error();
   }
 }
 
