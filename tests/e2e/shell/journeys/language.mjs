@@ -5,14 +5,24 @@ import { readdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
+import { waitFor } from "../lib/processes.mjs";
 import { scratchFolder, startShell } from "../lib/shell.mjs";
 import { startDisplay } from "../lib/xvfb.mjs";
 
 const JOURNEY_TIMEOUT_MS = 180_000;
 const START_TIMEOUT_MS = 30_000;
 const STORAGE_KEY = "cv-reseller-language";
+const CONTROL_TIMEOUT_MS = 30_000;
+
+// The shell's window comes before the page has drawn its sign-in screen, and the page applies the
+// kept language before it draws: its language control is waited for.
+function pageDrawn(shell) {
+  return waitFor("the language control", () =>
+    shell.session.execute(`return !!document.querySelector("select.lang");`), CONTROL_TIMEOUT_MS);
+}
 
 async function chooseLanguage(shell, code) {
+  await pageDrawn(shell);
   return shell.session.execute(`
     const control = document.querySelector("select.lang");
     if (!control) return "no language control";
@@ -60,6 +70,7 @@ describe("the language across starts", () => {
       assert.notDeepEqual(localStorageFiles(home), []);
       const second = await startShell({ display: screen.display, home });
       try {
+        await pageDrawn(second);
         assert.equal(await second.session.execute(`return localStorage.getItem(arguments[0]);`, STORAGE_KEY), code);
         assert.deepEqual(await documentLanguage(second), expected);
       } finally {
