@@ -17,12 +17,10 @@
 // Usage: node bench/backend/postgres_bench.mjs [--seconds N] [--sales N] [--activations N]
 import { option, wrk_figures } from './bench_common.mjs';
 import { execFile, execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { availableParallelism } from 'node:os';
-import { readFileSync } from 'node:fs';
 import { promisify } from 'node:util';
 import { startServer, postgresUrlOf } from '../../tests/backend/server.mjs';
 import { uniqueEmail } from '../../tests/backend/client.mjs';
@@ -150,14 +148,12 @@ function seed(server, resellerId, count) {
   if (pg) {
     const url = postgresUrlOf(server.dataDir);
     // PostgreSQL runs the placing trigger of each row after the whole statement, each scanning the
-    // rows placed after it: for a bulk copy the ranks are set once afterwards, as the migration that
-    // added them does.
+    // rows placed after it: for a bulk copy the ranks are set once afterwards, by the schema's own
+    // re-placing, which its statement trigger on a move of the order columns runs (an UPDATE of
+    // no row still fires it).
     const placed = `ALTER TABLE cv_reseller_sales DISABLE TRIGGER cv_reseller_sales_rank_insert;\n${statements}
       ALTER TABLE cv_reseller_sales ENABLE TRIGGER cv_reseller_sales_rank_insert;
-      UPDATE cv_reseller_sales SET reseller_rank = ranked.reseller_rank, overall_rank = ranked.overall_rank
-        FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY reseller_id ORDER BY created_at, id) AS reseller_rank,
-                     ROW_NUMBER() OVER (ORDER BY created_at, id) AS overall_rank FROM cv_reseller_sales) AS ranked
-        WHERE ranked.id = cv_reseller_sales.id;`;
+      UPDATE cv_reseller_sales SET created_at = created_at WHERE false;`;
     execFileSync('psql', [url, '-X', '-q', '-v', 'ON_ERROR_STOP=1', '-1', '-c', placed]);
     execFileSync('psql', [url, '-X', '-q', '-c', 'ANALYZE']);
   } else {
