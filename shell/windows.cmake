@@ -2,10 +2,11 @@
 # portable core, with platform/windows/ in place of platform/linux/.
 
 # The system services without a window: secure random, secret comparison,
-# new files, UTF-16 text.
+# new files, UTF-16 text, large pages.
 add_library(calvora_shell_system STATIC
             platform/windows/secure_random.cpp platform/windows/secure_compare.cpp
-            platform/windows/new_file_open.cpp platform/windows/wide_text.cpp)
+            platform/windows/new_file_open.cpp platform/windows/wide_text.cpp
+            platform/windows/large_pages.cpp)
 target_include_directories(calvora_shell_system PUBLIC "${CMAKE_SOURCE_DIR}")
 target_link_libraries(calvora_shell_system PUBLIC bcrypt)
 
@@ -28,7 +29,7 @@ endif()
 # launcher and the exit request: what the commands and the update hand-off
 # need from Windows, tested under wine on their own.
 file(GLOB SHELL_OS_SOURCES CONFIGURE_DEPENDS platform/windows/*.cpp)
-list(FILTER SHELL_OS_SOURCES EXCLUDE REGEX "/(secure_random|secure_compare|new_file_open|wide_text)\\.cpp$")
+list(FILTER SHELL_OS_SOURCES EXCLUDE REGEX "/(secure_random|secure_compare|new_file_open|wide_text|large_pages)\\.cpp$")
 list(FILTER SHELL_OS_SOURCES EXCLUDE REGEX "/(host|webview_[a-z_]+|main_window|file_save_dialog)\\.cpp$")
 add_library(calvora_shell_os STATIC ${SHELL_OS_SOURCES})
 target_link_libraries(calvora_shell_os PUBLIC calvora_shell_core)

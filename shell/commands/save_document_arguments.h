@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/foundation/result.h"
+#include "shell/platform/large_pages.h"
 
 namespace calvora::commands {
 
@@ -19,7 +20,9 @@ inline constexpr std::size_t kMaxDocumentSize = 41'943'040;  // 40 MiB, inclusiv
 inline constexpr std::string_view kDocumentTooLarge = "Document too large";
 
 // Leaves the elements a resize adds uninitialized, so that the decoder writes each
-// of a document's bytes once rather than zeroing the room first.
+// of a document's bytes once rather than zeroing the room first. A large room is
+// backed by large pages where the system offers them: the first write to each
+// page is a fault, and on ordinary pages those faults cost as much as the decoding.
 template <typename T>
 struct UninitializedAllocator : std::allocator<T> {
   template <typename U>
@@ -27,6 +30,11 @@ struct UninitializedAllocator : std::allocator<T> {
     using other = UninitializedAllocator<U>;
   };
   UninitializedAllocator() = default;
+  T* allocate(std::size_t n) {
+    T* room = std::allocator<T>::allocate(n);
+    if (n * sizeof(T) >= platform::kLargePagesFrom) platform::prefer_large_pages(room, n * sizeof(T));
+    return room;
+  }
   template <typename U>
   UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
   template <typename U>

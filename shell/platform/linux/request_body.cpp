@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "shell/platform/large_pages.h"
+
 namespace calvora::platform::linux_gtk {
 
 namespace {
@@ -42,7 +44,11 @@ std::variant<std::vector<std::uint8_t>, BodyRefusal> read_request_body(GInputStr
   const std::size_t length = std::get<std::size_t>(counted);
   if (length > max) return BodyRefusal{413, kTooLarge};
 
-  std::vector<std::uint8_t> bytes(length);
+  // A document's call carries tens of megabytes: advised before the first write.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(length);
+  if (length >= kLargePagesFrom) prefer_large_pages(bytes.data(), length);
+  bytes.resize(length);
   gsize read = 0;
   GError* error = nullptr;
   if (length > 0 && !g_input_stream_read_all(body, bytes.data(), length, &read, nullptr, &error)) {
