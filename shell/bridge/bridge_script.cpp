@@ -113,16 +113,19 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
   const bodyOf = async (payload) => {
     if (payload === undefined) payload = {};
     if (payload !== null && typeof payload === "object") {
+      // A plain object, the usual payload, is told by its prototype first: the byte
+      // checks below answer "no" by throwing, and two throws cost more than the rest
+      // of the call's script.
+      const prototype = getPrototypeOf(payload);
+      if (prototype === objectPrototype || prototype === null) {
+        return { type: jsonType, body: toText(stringify(payload)) };
+      }
       if (works(arrayBufferByteLength, payload)) {
         return { type: bytesType, body: apply(arrayBufferSlice, payload, [0]) };
       }
       if (isView(payload)) return { type: bytesType, body: copyOfView(payload) };
       if (blobSize && works(blobSize, payload)) {
         return { type: bytesType, body: await apply(blobArrayBuffer, payload, []) };
-      }
-      const prototype = getPrototypeOf(payload);
-      if (prototype === objectPrototype || prototype === null) {
-        return { type: jsonType, body: toText(stringify(payload)) };
       }
     }
     throw "The payload of a command must be a plain object or bytes";
