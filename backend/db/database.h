@@ -92,6 +92,11 @@ class Connection {
   // transaction (a file written beside its row) when the transaction rolls
   // back, also before it runs again; dropped on commit. Must not throw.
   virtual void after_rollback(std::function<void()> callback) = 0;
+  // Announces a read this transaction makes later (query or query_one with the
+  // same query and parameters) and whose rows no statement before then
+  // changes: where each statement is a round trip to a server, the read
+  // travels with the next statement sent. Nothing to do elsewhere.
+  virtual void prefetch(const Query& /*query*/, const Params& /*params*/ = {}) {}
   // The database's large objects; nullptr where it keeps none (SQLite).
   virtual LargeObjects* large_objects() { return nullptr; }
 
@@ -126,6 +131,12 @@ class Database {
   // one round trip to the server instead of three. query, query_one and
   // execute below run here.
   virtual void single_statement(const std::function<void(Connection&)>& work) { transaction(work); }
+  // For work that only reads and needs no one view of the data across its
+  // statements: on PostgreSQL without BEGIN and COMMIT, each round trip to
+  // the server (a statement with the reads announced ahead of it) a
+  // transaction of its own, as serializable as the others; elsewhere a read
+  // transaction.
+  virtual void independent_reads(const std::function<void(Connection&)>& work) { read_transaction(work); }
 
   std::vector<Row> query(const Query& query, const Params& params = {});
   std::optional<Row> query_one(const Query& query, const Params& params = {});

@@ -1,10 +1,12 @@
 #include "backend/db/postgres_connection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
 
 #include "backend/db/postgres_dialect.h"
+#include "backend/db/postgres_pipeline.h"
 
 namespace calvora::db {
 
@@ -19,8 +21,6 @@ constexpr Oid kOidOid = 26;
 constexpr Oid kFloat4Oid = 700;
 constexpr Oid kFloat8Oid = 701;
 constexpr Oid kNumericOid = 1700;
-
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 DatabaseError::Kind kind_of(PGconn* conn, const PGresult* result) {
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
@@ -64,6 +64,34 @@ Value column_value(const PGresult* result, int row, int column) {
 }
 
 void ignore_notice(void*, const char*) {}
+
+// A statement's parameters as libpq takes them: texts, nullptr for NULL.
+class ParameterTexts {
+ public:
+  explicit ParameterTexts(const Params& params) {
+    texts_.reserve(params.size());  // no reallocation: values_ points into texts_
+    values_.reserve(params.size());
+    for (const auto& p : params) {
+      if (std::holds_alternative<std::monostate>(p)) {
+        texts_.emplace_back();
+        values_.push_back(nullptr);
+      } else {
+        texts_.push_back(parameter_text(p));
+        values_.push_back(texts_.back().c_str());
+      }
+    }
+  }
+  int count() const { return static_cast<int>(values_.size()); }
+  const char* const* values() const { return values_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<const char*> values_;
+};
+
+bool same_statement(const Query& a, const Query& b) {
+  return a.sql.data() == b.sql.data() && a.postgres.data() == b.postgres.data();
+}
 
 }  // namespace
 
@@ -109,26 +137,53 @@ const std::string& PostgresConnection::prepared(const Query& q) {
   return statements_.emplace(key, name).first->second;
 }
 
-PGresult* PostgresConnection::run(const Query& q, const Params& params) {
-  const auto& name = prepared(q);
-  std::vector<std::string> texts;
-  std::vector<const char*> values;
-  texts.reserve(params.size());
-  values.reserve(params.size());
-  for (const auto& p : params) {
-    if (std::holds_alternative<std::monostate>(p)) {
-      texts.emplace_back();
-      values.push_back(nullptr);
-    } else {
-      texts.push_back(parameter_text(p));
-      values.push_back(texts.back().c_str());
-    }
-  }
-  PGresult* result = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                    nullptr, 0);
-  const auto status = PQresultStatus(result);
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throw_postgres_error(conn_, result, q.name);
+void PostgresConnection::prefetch(const Query& q, const Params& params) {
+  ahead_.push_back(ReadAhead{q, params, Result(nullptr, &PQclear)});
+}
+
+PGresult* PostgresConnection::take_ahead(const Query& q, const Params& params) {
+  const auto found = std::find_if(ahead_.begin(), ahead_.end(), [&](const ReadAhead& read) {
+    return same_statement(read.query, q) && read.params == params;
+  });
+  if (found == ahead_.end()) return nullptr;
+  // Not sent yet: it goes now, as the statement asked for.
+  PGresult* result = found->result.release();
+  ahead_.erase(found);
   return result;
+}
+
+PGresult* PostgresConnection::run(const Query& q, const Params& params) {
+  if (PGresult* read = take_ahead(q, params)) return read;
+  const auto& name = prepared(q);
+  const ParameterTexts texts(params);
+  if (!begin_ && ahead_.empty()) {
+    PGresult* result = PQexecPrepared(conn_, name.c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
+    const auto status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throw_postgres_error(conn_, result, q.name);
+    return result;
+  }
+  // The held-back BEGIN, the reads announced and not yet sent, then this statement: one round trip.
+  std::vector<ReadAhead*> reads;
+  std::vector<ParameterTexts> read_texts;
+  read_texts.reserve(ahead_.size());
+  for (auto& read : ahead_) {
+    if (read.result) continue;
+    prepared(read.query);  // before the pipeline, which cannot prepare and wait
+    reads.push_back(&read);
+    read_texts.emplace_back(read.params);
+  }
+  PostgresPipeline pipeline(conn_);
+  const bool began = begin_ != nullptr;
+  if (began) pipeline.command(std::exchange(begin_, nullptr), "BEGIN");
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    pipeline.execute(prepared(reads[i]->query).c_str(), read_texts[i].count(), read_texts[i].values(),
+                     reads[i]->query.name);
+  }
+  pipeline.execute(name.c_str(), texts.count(), texts.values(), q.name);
+  auto results = pipeline.finish();
+  auto next = results.begin() + (began ? 1 : 0);
+  for (auto* read : reads) read->result = std::move(*next++);
+  return results.back().release();
 }
 
 std::vector<Row> PostgresConnection::query(const Query& q, const Params& params) {
@@ -155,12 +210,34 @@ std::int64_t PostgresConnection::execute(const Query& q, const Params& params) {
 }
 
 void PostgresConnection::execute_script(std::string_view sql) {
+  send_begin();
   const auto text = postgres_script(sql);
   PGresult* result = PQexec(conn_, text.c_str());
   if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK) {
     throw_postgres_error(conn_, result, "script");
   }
   PQclear(result);
+}
+
+LargeObjects* PostgresConnection::large_objects() {
+  send_begin();
+  return &large_objects_;
+}
+
+void PostgresConnection::begin(const char* sql) {
+  large_objects_.forget_descriptors();
+  ahead_.clear();
+  begin_ = sql;
+}
+
+void PostgresConnection::end(const char* sql) {
+  ahead_.clear();
+  if (std::exchange(begin_, nullptr)) return;  // no statement ran: there is no transaction to end
+  if (sql) command(sql);
+}
+
+void PostgresConnection::send_begin() {
+  if (const char* sql = std::exchange(begin_, nullptr)) command(sql);
 }
 
 void PostgresConnection::command(const char* sql) {

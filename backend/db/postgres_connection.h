@@ -1,5 +1,8 @@
 // One libpq connection seen as a Connection: the statements of the
-// transaction the pool has lent it to.
+// transaction the pool has lent it to. A transaction's BEGIN is held back
+// until its first statement and travels with it in one round trip, as do the
+// reads announced ahead (prefetch); one that sends no statement sends neither
+// BEGIN nor COMMIT.
 #pragma once
 
 #include <functional>
@@ -13,6 +16,7 @@
 
 #include "backend/db/database.h"
 #include "backend/db/postgres_large_objects.h"
+#include "backend/db/postgres_pipeline.h"
 
 namespace calvora::db {
 
@@ -25,28 +29,49 @@ class PostgresConnection final : public Connection {
 
   std::vector<Row> query(const Query& query, const Params& params) override;
   std::int64_t execute(const Query& query, const Params& params) override;
+  void prefetch(const Query& query, const Params& params) override;
   void execute_script(std::string_view sql) override;
   void after_commit(std::function<void()> callback) override { pending_.push_back(std::move(callback)); }
   void after_rollback(std::function<void()> callback) override { undo_.push_back(std::move(callback)); }
-  LargeObjects* large_objects() override { return &large_objects_; }
+  LargeObjects* large_objects() override;
 
-  // A command without parameters or rows (BEGIN, COMMIT, ROLLBACK); each
-  // starts or ends a transaction, and with it the large objects' descriptors.
+  // Lends the connection to work: a transaction with this BEGIN command, sent
+  // with the first statement, or nullptr for statements on their own.
+  void begin(const char* sql);
+  // Work is done: ends its transaction (COMMIT, ROLLBACK, or nullptr for
+  // none), with nothing to send when no statement ran, and drops the reads
+  // announced and not asked for.
+  void end(const char* sql);
+  // A command without parameters or rows, outside a transaction (settings).
   void command(const char* sql);
   std::vector<std::function<void()>> take_pending() { return std::exchange(pending_, {}); }
   std::vector<std::function<void()>> take_undo() { return std::exchange(undo_, {}); }
-  bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+  // Lost, or left in pipeline mode by a round trip that did not end: not to be lent again.
+  bool broken() const { return PQstatus(conn_) != CONNECTION_OK || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF; }
   PGconn* native() { return conn_; }
 
  private:
+  // A read announced ahead, and its result once sent.
+  struct ReadAhead {
+    Query query;
+    Params params;
+    Result result;
+  };
+
   PGresult* run(const Query& query, const Params& params);
+  // The result of this read when it was announced and has been sent; nullptr otherwise.
+  PGresult* take_ahead(const Query& query, const Params& params);
   const std::string& prepared(const Query& query);
+  // Sends the held-back BEGIN on its own, before what cannot travel with it.
+  void send_begin();
 
   PGconn* conn_;
   // Prepared statement names by query text (texts are constants: their address identifies them).
   std::map<std::pair<const char*, const char*>, std::string> statements_;
   std::vector<std::function<void()>> pending_;
   std::vector<std::function<void()>> undo_;
+  const char* begin_ = nullptr;  // the BEGIN held back, until the first statement
+  std::vector<ReadAhead> ahead_;
   PostgresLargeObjects large_objects_;
 };
 

@@ -41,6 +41,7 @@ class PostgresDatabase final : public Database {
   // Every connection's transactions are SERIALIZABLE by default (set when it
   // opens), so a statement sent alone is a serializable transaction of its own.
   void single_statement(const std::function<void(Connection&)>& work) override { run(work, false); }
+  void independent_reads(const std::function<void(Connection&)>& work) override { run(work, false); }
 
  private:
   void run(const std::function<void(Connection&)>& work, bool explicit_transaction) {
@@ -50,12 +51,12 @@ class PostgresDatabase final : public Database {
       auto connection = acquire();
       bool committing = false;
       try {
-        if (explicit_transaction) connection->command(kBegin);
+        connection->begin(explicit_transaction ? kBegin : nullptr);
         // Alone, the statement commits as it completes: a connection lost meanwhile leaves the outcome unknown.
         committing = !explicit_transaction;
         work(*connection);
         committing = true;
-        if (explicit_transaction) connection->command("COMMIT");
+        connection->end(explicit_transaction ? "COMMIT" : nullptr);
       } catch (const DatabaseError& error) {
         // A connection lost during COMMIT leaves the outcome unknown: the
         // effects beside the rows stay rather than risk a committed row
@@ -88,12 +89,10 @@ class PostgresDatabase final : public Database {
   static void rollback(PostgresConnection& connection, bool undo, bool in_transaction = true) {
     connection.take_pending();
     auto undone = connection.take_undo();
-    if (in_transaction && !connection.broken()) {
-      try {
-        connection.command("ROLLBACK");
-      } catch (const DatabaseError&) {
-        // the connection is dropped on release if it broke meanwhile
-      }
+    try {
+      connection.end(in_transaction && !connection.broken() ? "ROLLBACK" : nullptr);
+    } catch (const DatabaseError&) {
+      // the connection is dropped on release if it broke meanwhile
     }
     if (undo) run_undo(std::move(undone));
   }

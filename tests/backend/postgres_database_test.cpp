@@ -3,9 +3,11 @@
 // a schema of its own. Without the server the driver's tests are skipped; the
 // dialect rules need none.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -125,6 +127,92 @@ TEST_F(PostgresTest, ValuesRoundTripAndFailuresRollBackWithTheirKind) {
     EXPECT_THROW(database_->execute({"bad", "SELECT no_such_column FROM t"}), DatabaseError);
     EXPECT_EQ(database_->query_one(kCount)->integer("n"), 2);
   }
+}
+
+// A transaction's BEGIN travels with its first statement: that statement runs
+// inside the transaction, also when it is the one that fails, and the
+// connection goes on; a transaction without statements still commits.
+TEST_F(PostgresTest, TheFirstStatementRunsInsideItsTransaction) {
+  constexpr Query kStarted{"started", "SELECT CAST(now() AS TEXT) AS t"};  // when the transaction began
+  database_->transaction([&](Connection& c) {
+    const auto first = c.query_one(kStarted)->text("t");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(c.query_one(kStarted)->text("t"), first) << "both statements in one transaction";
+  });
+  bool committed = false;
+  database_->transaction([&](Connection& c) { c.after_commit([&] { committed = true; }); });
+  EXPECT_TRUE(committed);
+
+  database_->execute(kCreate);
+  database_->execute(kInsert, {std::int64_t{1}, std::string("one"), 1.0});
+  struct Case {
+    const char* what;
+    Query first;
+    Params params;
+    DatabaseError::Kind kind;
+  };
+  const Case cases[] = {
+      {"a constraint", kInsert, {std::int64_t{2}, std::string("one"), 1.0}, DatabaseError::Kind::constraint},
+      {"a bad column", {"bad", "SELECT no_such_column FROM t"}, {}, DatabaseError::Kind::other},
+  };
+  for (const auto& failing : cases) {
+    try {
+      database_->transaction([&](Connection& c) { c.execute(failing.first, failing.params); });
+      ADD_FAILURE() << failing.what << ": expected an error";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.kind(), failing.kind) << failing.what << ": " << error.what();
+    }
+    database_->transaction([&](Connection& c) {
+      c.execute(kInsert, {std::int64_t{3}, std::string("three"), 1.0});
+      c.execute({"undo", "DELETE FROM t WHERE id = 3"});
+    });
+    EXPECT_EQ(database_->query_one(kCount)->integer("n"), 1) << "after " << failing.what;
+  }
+}
+
+// Reads announced ahead travel with the next statement: each answers its own
+// query and parameters, one never asked for goes with its work (the next
+// reads afresh), and one that fails fails the transaction.
+TEST_F(PostgresTest, ReadsAnnouncedAheadAnswerTheirOwnQuery) {
+  constexpr Query kRatio{"ratio", "UPDATE t SET ratio = ?2 WHERE name = ?1"};
+  database_->execute(kCreate);
+  database_->execute(kInsert, {std::int64_t{1}, std::string("one"), 1.0});
+  database_->execute(kInsert, {std::int64_t{2}, std::string("two"), 2.0});
+  database_->transaction([&](Connection& c) {
+    c.prefetch(kByName, {std::string("two")});
+    c.prefetch(kByName, {std::string("one")});
+    c.prefetch(kCount);
+    EXPECT_EQ(c.query_one(kCount)->integer("n"), 2);
+    EXPECT_EQ(c.query_one(kByName, {std::string("one")})->integer("id"), 1);
+    EXPECT_EQ(c.query_one(kByName, {std::string("two")})->integer("id"), 2);
+    EXPECT_FALSE(c.query_one(kByName, {std::string("three")}));
+  });
+
+  // In a transaction and in reads on their own alike; one thread, so the same connection each time.
+  using Work = std::function<void(Connection&)>;
+  const std::pair<const char*, std::function<void(const Work&)>> modes[] = {
+      {"transaction", [&](const Work& work) { database_->transaction(work); }},
+      {"independent reads", [&](const Work& work) { database_->independent_reads(work); }},
+  };
+  double ratio = 0.5;
+  for (const auto& [mode, run] : modes) {
+    run([&](Connection& c) {
+      c.prefetch(kByName, {std::string("one")});
+      c.query_one(kCount);
+    });
+    database_->execute(kRatio, {std::string("one"), ratio});
+    run([&](Connection& c) {
+      EXPECT_DOUBLE_EQ(std::get<double>(c.query_one(kByName, {std::string("one")})->value("ratio")), ratio) << mode;
+    });
+    ratio /= 2;
+  }
+
+  EXPECT_THROW(database_->transaction([&](Connection& c) {
+    c.prefetch({"bad", "SELECT no_such_column FROM t"});
+    c.execute(kRatio, {std::string("two"), 0.25});
+  }),
+               DatabaseError);
+  EXPECT_DOUBLE_EQ(std::get<double>(database_->query_one(kByName, {std::string("two")})->value("ratio")), 2.0);
 }
 
 // Read, then write what was read: without the isolation SQLite's single
