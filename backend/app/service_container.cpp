@@ -60,7 +60,9 @@ ServiceContainer::ServiceContainer(const Settings& settings, const std::filesyst
   signed_links_ = std::make_unique<storage::SignedLinks>(secrets_.jwt_secret);
   storage_ = std::make_unique<storage::StorageService>(*buckets_, *signed_links_, *api_keys_);
   functions_ = std::make_unique<functions::FunctionRegistry>(
-      *api_keys_, [this](const http::Request& request) { return auth_service_->check_bearer(request); });
+      *api_keys_, [this](const http::Request& request, auth::SessionCheck session) {
+        return auth_service_->check_bearer(request, session);
+      });
   reseller_ = std::make_shared<reseller::ResellerContext>(
       reseller::ResellerServices{*database_, *outbox_, *changes_, *accounts_, auth_service_->recovery(), *buckets_,
                                  *signed_links_,

@@ -61,6 +61,8 @@ class AccountStore {
   bool session_active(const std::string& session_id);
   // True for a session that ended, through this process or another.
   bool session_revoked(const std::string& session_id) { return revoked_.contains(session_id); }
+  // True for a session this process knows to have ended, without reading the database.
+  bool session_known_revoked(const std::string& session_id) const { return revoked_.known(session_id); }
   void end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope);
   // The same within a transaction of the caller's; the sessions count as ended once it commits.
   void end_sessions(db::Connection& c, const std::string& user_id, const std::string& session_id, LogoutScope scope,

@@ -108,11 +108,17 @@ std::optional<VerifiedUser> AuthService::verify_access_token(std::string_view to
   return user;
 }
 
-BearerCheck AuthService::check_bearer(const Request& request) const {
+BearerCheck AuthService::check_bearer(const Request& request, SessionCheck session) const {
   const auto token = bearer_token(request);
   if (token.empty()) return {};
   const auto now = db::now_unix_seconds();
   if (auto user = tokens_.verify(token, now)) {
+    if (session == SessionCheck::route) {
+      if (accounts_.session_known_revoked(user->session_id)) return BearerCheck::expired_token();
+      BearerCheck check(std::move(user));
+      check.session_unchecked = true;
+      return check;
+    }
     if (accounts_.session_revoked(user->session_id)) return BearerCheck::expired_token();
     return BearerCheck(std::move(user));
   }

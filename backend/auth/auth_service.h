@@ -42,7 +42,7 @@ class AuthService {
   // The caller behind a bearer access token: a user (signature, expiry,
   // audience, role and a session that has not ended), a token this server
   // signed that has expired or whose session ended, or none.
-  BearerCheck check_bearer(const http::Request& request) const;
+  BearerCheck check_bearer(const http::Request& request, SessionCheck session = SessionCheck::bearer_check) const;
   // The same checks for a token that arrives outside a header (realtime joins).
   std::optional<VerifiedUser> verify_access_token(std::string_view token) const;
 

@@ -32,11 +32,13 @@ void RevokedSessions::add(const std::vector<std::string>& session_ids, std::int6
   if (now - last_prune_ >= kPruneIntervalSeconds) prune(now);
 }
 
+bool RevokedSessions::known(const std::string& session_id) const {
+  std::shared_lock lock(mutex_);
+  return revoked_at_.contains(session_id);
+}
+
 bool RevokedSessions::contains(const std::string& session_id) {
-  {
-    std::shared_lock lock(mutex_);
-    if (revoked_at_.contains(session_id)) return true;
-  }
+  if (known(session_id)) return true;
   // Another process may have ended it.
   if (!database_.query_one(queries::kSessionRevoked, {session_id})) return false;
   add({session_id}, db::now_unix_seconds());

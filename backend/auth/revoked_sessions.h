@@ -23,6 +23,8 @@ class RevokedSessions {
   void load(std::int64_t now);
   void add(const std::vector<std::string>& session_ids, std::int64_t now);
   bool contains(const std::string& session_id);
+  // Among the sessions this process knows to have ended (no read).
+  bool known(const std::string& session_id) const;
   std::size_t size() const;
 
  private:

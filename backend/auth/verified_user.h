@@ -15,6 +15,13 @@ struct VerifiedUser {
   std::int64_t expires_at = 0;
 };
 
+// Who finds out whether a token's session has ended (signed out through any
+// process): the bearer check, with a read of its own, or the route, in its
+// read of the caller (reseller::signed_in_caller), which saves a round trip to
+// the database. A session already known here as ended is refused by the
+// bearer check either way.
+enum class SessionCheck { bearer_check, route };
+
 // What a request's bearer token says about its caller, decided in one pass.
 struct BearerCheck {
   enum class State {
@@ -24,6 +31,7 @@ struct BearerCheck {
   };
   State state = State::none;
   std::optional<VerifiedUser> user;  // State::user only
+  bool session_unchecked = false;    // State::user under SessionCheck::route: the route checks the session
 
   BearerCheck() = default;
   // A caller known or not; what verifiers without expiry (unit tests) answer.

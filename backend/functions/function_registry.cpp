@@ -59,8 +59,8 @@ http::Response function_error(int status, const std::string& message) {
 }
 
 void FunctionService::route(std::string method, std::string_view pattern, FunctionHandler handler,
-                            http::Placement placement) {
-  router_.add(std::move(method), pattern, Entry{std::move(handler), placement});
+                            http::Placement placement, auth::SessionCheck session) {
+  router_.add(std::move(method), pattern, Entry{std::move(handler), placement, session});
 }
 
 namespace {
@@ -122,9 +122,11 @@ http::Response FunctionRegistry::handle(const http::Request& request, const Reso
   if (!parse_body(request, parsed)) return function_error(400, kRequestFailed);
   parsed.service_caller = keys_.is_service_bearer(request);
   if (!parsed.service_caller) {
-    auto caller = verify_(request);
+    const auto session = call.found.handler ? call.found.handler->session : auth::SessionCheck::bearer_check;
+    auto caller = verify_(request, session);
     parsed.user = std::move(caller.user);
     parsed.session_expired = caller.state == auth::BearerCheck::State::expired;
+    parsed.session_unchecked = caller.session_unchecked;
   }
   if (!call.found.handler) return function_error(404, kRouteNotFound);
   return run_route(parsed, call.found);

@@ -27,12 +27,16 @@ inline constexpr const char* kSessionExpired = "Your session expired. Please sig
 // says otherwise (see http::Placement).
 class FunctionService {
  public:
+  // A route under SessionCheck::route checks the caller's session itself, in
+  // its read of the caller (reseller::signed_in_caller), before anything else.
   void route(std::string method, std::string_view pattern, FunctionHandler handler,
-             http::Placement placement = http::Placement::handler_pool);
+             http::Placement placement = http::Placement::handler_pool,
+             auth::SessionCheck session = auth::SessionCheck::bearer_check);
 
   struct Entry {
     FunctionHandler handler;
     http::Placement placement;
+    auth::SessionCheck session;
   };
   using Found = http::BasicRouter<Entry>::Found;
   Found find(std::string_view method, std::string_view route) const { return router_.find(method, route); }
@@ -53,7 +57,7 @@ struct ResolvedCall {
 };
 
 // The caller behind a request's bearer token, in one pass (auth::AuthService::check_bearer).
-using BearerVerifier = std::function<auth::BearerCheck(const http::Request&)>;
+using BearerVerifier = std::function<auth::BearerCheck(const http::Request&, auth::SessionCheck)>;
 
 class FunctionRegistry {
  public:

@@ -32,6 +32,7 @@ struct FunctionRequest {
   std::optional<auth::VerifiedUser> user;  // none: no bearer token or one that failed verification
   bool service_caller = false;             // bearer token is the service key
   bool session_expired = false;            // no user: the token was genuine but has expired or was signed out
+  bool session_unchecked = false;          // user: its route checks that the session has not ended (SessionCheck::route)
   std::string client_address;
 
   const http::FormPart* form_part(std::string_view name) const;

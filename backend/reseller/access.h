@@ -37,6 +37,7 @@ inline constexpr const char* kSuspended = "Your reseller account is suspended. C
 struct RequestCaller {
   std::optional<auth::VerifiedUser> user;  // none: anonymous, or a token that failed
   const char* sign_in_message = functions::kSignInRequired;  // the refusal when there is no user
+  bool session_unchecked = false;  // user: signed_in_caller checks that its session has not ended
 };
 RequestCaller caller_of(const functions::FunctionRequest& request);
 
@@ -46,7 +47,8 @@ struct Caller {
   std::optional<Member> member;  // none for administrators and before registration
 };
 
-// Any signed-in user whose account still exists; throws 401 otherwise.
+// Any signed-in user whose account still exists and, when the bearer check
+// left it to the route, whose session has not ended; throws 401 otherwise.
 Caller signed_in_caller(db::Connection& c, const RequestCaller& caller);
 // A reseller with a member row (any status); throws otherwise.
 Caller reseller_caller(db::Connection& c, const RequestCaller& caller);

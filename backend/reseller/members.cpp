@@ -8,10 +8,11 @@ namespace {
 using http::parsed_object;
 using db::optional_value;
 
-constexpr db::Query kFindAccount{"reseller_find_account",
-                                 "SELECT email, email_confirmed_at, mailbox_unproven, user_metadata FROM auth_users WHERE id = ?1"};
-constexpr db::Query kFindMember{"reseller_find_member",
-                                "SELECT * FROM cv_reseller_members WHERE user_id = ?1"};
+constexpr db::Query kFindAccount{
+    "reseller_find_account",
+    "SELECT u.email, u.email_confirmed_at, u.mailbox_unproven, u.user_metadata,"
+    " EXISTS (SELECT 1 FROM auth_sessions AS s WHERE s.id = ?2 AND s.revoked_at IS NOT NULL) AS session_ended, m.*"
+    " FROM auth_users AS u LEFT JOIN cv_reseller_members AS m ON m.user_id = u.id WHERE u.id = ?1"};
 constexpr db::Query kInsertMember{
     "reseller_insert_member",
     "INSERT INTO cv_reseller_members (user_id, role, status, profile, registry, language, lookup_number,"
@@ -23,11 +24,15 @@ constexpr db::Query kUpdateProfile{
 
 }  // namespace
 
-std::optional<AccountFacts> find_account(db::Connection& c, const std::string& user_id) {
-  const auto row = c.query_one(kFindAccount, {user_id});
+std::optional<Account> find_account(db::Connection& c, const std::string& user_id,
+                                    const std::optional<std::string>& session_id) {
+  const auto row = c.query_one(kFindAccount, {user_id, optional_value(session_id)});
   if (!row) return std::nullopt;
-  return AccountFacts{row->text("email"), !row->is_null("email_confirmed_at"), row->integer("mailbox_unproven") == 0,
-                      parsed_object(row->text("user_metadata"))};
+  Account account{{row->text("email"), !row->is_null("email_confirmed_at"), row->integer("mailbox_unproven") == 0,
+                   parsed_object(row->text("user_metadata"))},
+                  std::nullopt, row->integer("session_ended") != 0};
+  if (!row->is_null("user_id")) account.member = member_of(*row);
+  return account;
 }
 
 Member member_of(const db::Row& row) {
@@ -47,12 +52,6 @@ Member member_of(const db::Row& row) {
   member.created_at = row.text("created_at");
   member.updated_at = row.text("updated_at");
   return member;
-}
-
-std::optional<Member> find_member(db::Connection& c, const std::string& user_id) {
-  const auto row = c.query_one(kFindMember, {user_id});
-  if (!row) return std::nullopt;
-  return member_of(*row);
 }
 
 void insert_member(db::Connection& c, const Member& m) {

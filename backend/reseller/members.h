@@ -42,10 +42,19 @@ struct AccountFacts {
   nlohmann::json user_metadata = nlohmann::json::object();
 };
 
-std::optional<AccountFacts> find_account(db::Connection& c, const std::string& user_id);
+// A user's account and, when it has one, member row.
+struct Account {
+  AccountFacts facts;
+  std::optional<Member> member;
+  bool session_ended = false;  // the session asked about has ended
+};
+
+// Both in one read, with whether the session, when given, has ended; nullopt
+// when the account is gone.
+std::optional<Account> find_account(db::Connection& c, const std::string& user_id,
+                                    const std::optional<std::string>& session_id = std::nullopt);
 // A row holding every column of cv_reseller_members, read as a member.
 Member member_of(const db::Row& row);
-std::optional<Member> find_member(db::Connection& c, const std::string& user_id);
 // Throws db::DatabaseError (constraint) when the user already has a member row.
 void insert_member(db::Connection& c, const Member& member);
 void update_member_profile(db::Connection& c, const Member& member);

@@ -118,9 +118,9 @@ std::optional<std::int64_t> sales_page(const std::map<std::string, std::string>&
 }
 
 void add_sales_list_routes(functions::FunctionService& service, std::shared_ptr<SalesService> sales) {
-  service.route("GET", "/sales", [sales](const FunctionRequest& r, const http::RouteMatch&) {
-    return list_sales(*sales, r);
-  });
+  service.route(
+      "GET", "/sales", [sales](const FunctionRequest& r, const http::RouteMatch&) { return list_sales(*sales, r); },
+      http::Placement::handler_pool, auth::SessionCheck::route);
   service.route("PUT", "/payment", [sales](const FunctionRequest& r, const http::RouteMatch&) {
     return record_payment(*sales, r);
   });

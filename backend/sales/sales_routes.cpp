@@ -48,7 +48,9 @@ http::Response activation(SalesService& sales, const FunctionRequest& request) {
 
 void add_sales_routes(functions::FunctionService& service, std::shared_ptr<reseller::ResellerContext> context) {
   auto sales = std::make_shared<SalesService>(context, sales_settings_from(context->environment, context->test_hooks));
-  service.route("POST", "/quote", [sales](const FunctionRequest& r, const http::RouteMatch&) { return quote(*sales, r); });
+  service.route(
+      "POST", "/quote", [sales](const FunctionRequest& r, const http::RouteMatch&) { return quote(*sales, r); },
+      http::Placement::handler_pool, auth::SessionCheck::route);
   service.route("POST", "/activate",
                 [sales](const FunctionRequest& r, const http::RouteMatch&) { return activation(*sales, r); });
   add_proof_routes(service, sales);

@@ -23,7 +23,7 @@ http::Request request(std::string method, std::string path, std::string body = {
 class FunctionRegistryTest : public ::testing::Test {
  protected:
   FunctionRegistryTest()
-      : registry_(kKeys, [](const http::Request& r) -> std::optional<auth::VerifiedUser> {
+      : registry_(kKeys, [](const http::Request& r, auth::SessionCheck) -> std::optional<auth::VerifiedUser> {
           if (auth::bearer_token(r) != "user-token") return std::nullopt;
           return auth::VerifiedUser{"u1", "u@example.com", "s1", false, 0};
         }) {

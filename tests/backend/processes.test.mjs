@@ -122,14 +122,21 @@ describe('limits, links and sign-outs hold for both processes', { skip: NO_NGINX
     });
   });
 
-  test('a session signed out through one process is refused by the other', async () => {
+  // /quote and /sales check the session in their own first statement rather than in the bearer check.
+  test('a session signed out through one process is refused by the other, on every kind of route', async () => {
+    const routes = [['GET', '/me'], ['POST', '/quote', { email: uniqueEmail('customer'), kind: 'new', plan: 'pro' }],
+      ['GET', '/sales?page=0']];
     const user = await signUp(a, 'shared-logout');
     assert.equal((await serviceCall(b, user.token, 'GET', '/me')).status, 200);
     const out = await fetch(`${a.url}/auth/v1/logout?scope=global`, {
       method: 'POST', headers: { apikey: a.key, authorization: `Bearer ${user.token}` },
     });
     assert.equal(out.status, 204);
-    assert.equal((await serviceCall(b, user.token, 'GET', '/me')).status, 401);
+    for (const [method, route, body] of routes) {
+      const reply = await serviceCall(b, user.token, method, route, body);
+      assert.equal(reply.status, 401, `${method} ${route}: ${JSON.stringify(reply)}`);
+      assert.match(JSON.stringify(reply), /Your session expired/, `${method} ${route}`);
+    }
   });
 });
 

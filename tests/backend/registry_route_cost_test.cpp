@@ -9,7 +9,7 @@ namespace {
 
 TEST(RoutePlacement, EachRouteReportsWhereItRuns) {
   const auth::ApiKeys keys("pk-publishable", "sk-service");
-  FunctionRegistry registry(keys, [](const http::Request&) { return std::optional<auth::VerifiedUser>(); });
+  FunctionRegistry registry(keys, [](const http::Request&, auth::SessionCheck) { return std::optional<auth::VerifiedUser>(); });
   auto& service = registry.add("calvora-reseller");
   const auto reply = [](const FunctionRequest&, const http::RouteMatch&) { return function_json(200, {}); };
   service.route("POST", "/company", reply, http::Placement::outside_pool);

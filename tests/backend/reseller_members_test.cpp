@@ -51,7 +51,7 @@ class ResellerMembersTest : public ::testing::Test {
         recovery_(*database_, outbox_, "http://calvora.test", auth::RecoveryLimits{}),
         buckets_(folder_ / "storage"),
         links_("a-signing-secret-of-enough-length-000000"),
-        registry_(kKeys, [this](const http::Request& r) -> std::optional<auth::VerifiedUser> {
+        registry_(kKeys, [this](const http::Request& r, auth::SessionCheck) -> std::optional<auth::VerifiedUser> {
           const auto found = tokens_.find(auth::bearer_token(r));
           if (found == tokens_.end()) return std::nullopt;
           return found->second;
