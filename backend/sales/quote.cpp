@@ -1,31 +1,43 @@
 #include "backend/sales/quote.h"
 
+#include <algorithm>
+
 #include "backend/auth/email_address.h"
 #include "backend/db/timestamps.h"
 #include "backend/http/api_error.h"
 #include "backend/product/product_accounts.h"
 #include "backend/sales/sales_messages.h"
-#include "backend/sales/sales_totals.h"
 
 namespace calvora::sales {
 
 namespace {
 
-// Counts no further than needed: only "at least threshold − 1 before this one" matters.
-constexpr db::Query kSalesInQuarter{"sales_count_in_quarter",
-                                    "SELECT COUNT(*) AS n FROM (SELECT 1 FROM cv_reseller_sales"
-                                    " WHERE reseller_id = ?1 AND created_at >= ?2 LIMIT ?3) AS recent"};
+// What a quote reads, in one statement: the customer's account by e-mail; the
+// reseller's sales this quarter, counted no further than needed (only "at
+// least threshold - 1 before this one" matters); the transfers Calvora has not
+// confirmed (the credit in use).
+constexpr db::Query kQuoteFacts{
+    "sales_quote_facts",
+    "SELECT (SELECT id FROM auth_users WHERE email = ?1) AS customer_id,"
+    " (SELECT COUNT(*) FROM (SELECT 1 FROM cv_reseller_sales WHERE reseller_id = ?2 AND created_at >= ?3 LIMIT ?4)"
+    " AS recent) AS recent,"
+    " (SELECT open_cents FROM cv_reseller_sales_totals WHERE scope = ?2) AS open_cents"};
 constexpr db::Query kUserByEmail{"sales_user_by_email", "SELECT id FROM auth_users WHERE email = ?1"};
 
-bool volume_applies(db::Connection& c, const SalesSettings& settings, const std::string& reseller_id,
-                    std::chrono::system_clock::time_point now) {
-  const auto before = settings.volume_threshold - 1;
-  if (before <= 0) return true;
-  const auto row = c.query_one(kSalesInQuarter, {reseller_id, db::time_text(quarter_start(now)), before});
-  return row && row->integer("n") >= before;
+std::int64_t sales_before(const SalesSettings& settings) { return std::max<std::int64_t>(settings.volume_threshold - 1, 0); }
+
+db::Params facts_params(const SalesSettings& settings, const std::string& email, const std::string& reseller_id,
+                        std::chrono::system_clock::time_point now) {
+  return {email, reseller_id, db::time_text(quarter_start(now)), sales_before(settings)};
 }
 
 }  // namespace
+
+void prefetch_quote(db::Connection& c, const SalesService& sales, const std::string& reseller_id,
+                    const QuoteInput& input, std::chrono::system_clock::time_point now) {
+  const auto email = auth::normalize_email(input.email);
+  if (email) c.prefetch(kQuoteFacts, facts_params(sales.settings, *email, reseller_id, now));
+}
 
 std::optional<std::string> customer_user_id(db::Connection& c, const std::string& email) {
   const auto row = c.query_one(kUserByEmail, {email});
@@ -46,13 +58,14 @@ Quote make_quote(db::Connection& c, SalesService& sales, const reseller::Member&
   const auto normalized = auth::normalize_email(input.email);
   if (!normalized) throw http::ApiError(http::ErrorKind::bad_request, kInvalidCustomerEmail);
   quote.email = *normalized;
-  quote.customer_user_id = customer_user_id(c, quote.email);
+  const auto facts = c.query_one(kQuoteFacts, facts_params(sales.settings, quote.email, member.user_id, now));
+  quote.customer_user_id = facts->optional_text("customer_id");
   quote.change = decide_licence(input.kind, input.plan, sales.context->settings.catalog,
                                 current_licence(c, quote.customer_user_id), member.user_id, now);
   PricingTerms terms{member.discount_bps, member.commission_bps, member.tax_mode.value_or(std::string()), 0};
-  if (volume_applies(c, sales.settings, member.user_id, now)) terms.volume_bonus_bps = sales.settings.volume_bonus_bps;
+  if (facts->integer("recent") >= sales_before(sales.settings)) terms.volume_bonus_bps = sales.settings.volume_bonus_bps;
   quote.pricing = price_sale(quote.change.public_cents, terms);
-  quote.open_cents = open_cents(c, member.user_id);
+  quote.open_cents = facts->integer("open_cents");
   quote.limit_cents = member.credit_limit_cents;
   return quote;
 }

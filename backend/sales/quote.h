@@ -39,6 +39,11 @@ struct QuoteInput {
 // or the customer is refused.
 Quote make_quote(db::Connection& c, SalesService& sales, const reseller::Member& member, const QuoteInput& input,
                  std::chrono::system_clock::time_point now);
+// Announces make_quote's read for this reseller, input and time before the
+// access checks, so that it travels with theirs (nothing when the e-mail is
+// refused).
+void prefetch_quote(db::Connection& c, const SalesService& sales, const std::string& reseller_id,
+                    const QuoteInput& input, std::chrono::system_clock::time_point now);
 
 // The licence the customer holds now, when it is a licence (a demo is none).
 std::optional<CurrentLicence> current_licence(db::Connection& c, const std::optional<std::string>& customer_user_id);

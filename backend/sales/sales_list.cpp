@@ -56,31 +56,46 @@ std::string page_json(const std::vector<db::Row>& rows, const SalesTotals& total
   return body;
 }
 
+std::string scope_of(const auth::VerifiedUser& user) { return user.is_admin ? std::string(kEveryoneScope) : user.id; }
+
+std::int64_t read_revision(db::Connection& c, const std::string& scope) {
+  const auto stamp = c.query_one(kScopeRevision, {scope});
+  return stamp ? stamp->integer("revision") : 0;
+}
+
 // A page is written as text outside the transaction, so the database is held
 // only for the reads, and kept until a change of the scope's sales retires it.
 http::Response list_sales(SalesService& sales, const FunctionRequest& request) {
   const auto page = sales_page(request.query);
-  std::shared_ptr<const std::string> body;
-  std::vector<db::Row> rows;
-  SalesTotals totals;
+  std::optional<auth::VerifiedUser> reader;
   std::string scope;
   std::int64_t revision = 0;
-  sales.context->database.read_transaction([&](db::Connection& c) {
-    const auto caller = sales_reader(c, request);
+  // Who asks, and the revision of what they may read: a page kept at that revision is the answer.
+  // The revision travels with the caller's read (the token says whose scope it would be).
+  sales.context->database.independent_reads([&](db::Connection& c) {
+    if (request.user && page) c.prefetch(kScopeRevision, {scope_of(*request.user)});
+    reader = sales_reader(c, request).user;
     if (!page) throw ApiError(ErrorKind::bad_request, kInvalidSalesPage);
-    scope = caller.user.is_admin ? std::string(kEveryoneScope) : caller.user.id;
-    const auto stamp = c.query_one(kScopeRevision, {scope});
-    revision = stamp ? stamp->integer("revision") : 0;
-    if ((body = sales.pages.find(scope, *page, revision))) return;
-    const auto offset = *page * kSalesPageSize;
-    rows = caller.user.is_admin ? c.query(kEveryPage, {kSalesPageSize, offset})
-                                : c.query(kResellerPage, {caller.user.id, kSalesPageSize, offset});
+    scope = scope_of(*reader);
+    revision = read_revision(c, scope);
+  });
+  if (auto kept = sales.pages.find(scope, *page, revision)) return http::Response::text(200, "application/json", *kept);
+  // Otherwise the page, its totals and the revision it is kept at, in one view, sent together.
+  const auto offset = *page * kSalesPageSize;
+  const auto& page_query = reader->is_admin ? kEveryPage : kResellerPage;
+  const auto page_params = reader->is_admin ? db::Params{kSalesPageSize, offset}
+                                            : db::Params{reader->id, kSalesPageSize, offset};
+  std::vector<db::Row> rows;
+  SalesTotals totals;
+  sales.context->database.read_transaction([&](db::Connection& c) {
+    c.prefetch(page_query, page_params);
+    prefetch_totals(c, scope);
+    revision = read_revision(c, scope);
+    rows = c.query(page_query, page_params);
     totals = read_totals(c, scope);
   });
-  if (!body) {
-    body = std::make_shared<const std::string>(page_json(rows, totals));
-    sales.pages.store(scope, *page, revision, body);
-  }
+  auto body = std::make_shared<const std::string>(page_json(rows, totals));
+  sales.pages.store(scope, *page, revision, body);
   return http::Response::text(200, "application/json", *body);
 }
 

@@ -24,17 +24,19 @@ QuoteInput quote_input(const nlohmann::json& body) {
 }
 
 http::Response quote(SalesService& sales, const FunctionRequest& request) {
-  nlohmann::json reply;
-  // A write transaction: the quote counts against its reseller's limit in the same transaction.
-  sales.context->database.transaction([&](db::Connection& c) {
+  const auto now = std::chrono::system_clock::now();
+  Quote made;
+  std::string reseller_id;
+  // A quote only reads; its facts travel with the caller's read (the token says whose they would be).
+  sales.context->database.independent_reads([&](db::Connection& c) {
+    if (request.user && request.json.is_object()) prefetch_quote(c, sales, request.user->id, quote_input(request.json), now);
     const auto caller = selling_caller(c, request);
-    const auto input = quote_input(request.json);
-    if (!sales.quotes.allow(c, caller.member->user_id)) {
-      throw http::ApiError(http::ErrorKind::too_many_requests, kTooManyRequests);
-    }
-    reply = quote_json(make_quote(c, sales, *caller.member, input, std::chrono::system_clock::now()));
+    made = make_quote(c, sales, *caller.member, quote_input(request.json), now);
+    reseller_id = caller.member->user_id;
   });
-  return functions::function_json(200, reply);
+  // Counted once made: a quote refused for its input does not count against the limit.
+  if (!sales.quotes.allow(reseller_id)) throw http::ApiError(http::ErrorKind::too_many_requests, kTooManyRequests);
+  return functions::function_json(200, quote_json(made));
 }
 
 http::Response activation(SalesService& sales, const FunctionRequest& request) {

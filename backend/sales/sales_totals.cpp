@@ -28,6 +28,8 @@ SalesTotals read_totals(db::Connection& c, const std::string& scope) {
           row->integer("open_cents"),   row->integer("public_excl_vat_cents")};
 }
 
+void prefetch_totals(db::Connection& c, const std::string& scope) { c.prefetch(kReadTotals, {scope}); }
+
 void add_to_totals(db::Connection& c, const std::string& reseller_id, const SalesTotals& d) {
   for (const auto& scope : {reseller_id, std::string(kEveryoneScope)}) {
     c.execute(kAddTotals, {scope, d.recorded, d.active, d.public_cents, d.net_cents, d.total_cents, d.unreconciled,
@@ -42,10 +44,6 @@ nlohmann::json summary_json(const SalesTotals& t) {
           {"margin_cents", t.public_excl_vat_cents - t.net_cents},
           {"calvora_cents", t.total_cents},
           {"unreconciled", t.unreconciled}};
-}
-
-std::int64_t open_cents(db::Connection& c, const std::string& reseller_id) {
-  return read_totals(c, reseller_id).open_cents;
 }
 
 }  // namespace calvora::sales

@@ -26,14 +26,13 @@ struct SalesTotals {
 };
 
 SalesTotals read_totals(db::Connection& c, const std::string& scope);
+// Announces read_totals of this scope ahead (db::Connection::prefetch).
+void prefetch_totals(db::Connection& c, const std::string& scope);
 
 // A change of one sale, applied to the reseller's row and to everyone's.
 void add_to_totals(db::Connection& c, const std::string& reseller_id, const SalesTotals& delta);
 
 // The `summary` record of "/sales".
 nlohmann::json summary_json(const SalesTotals& totals);
-
-// Transfers of this reseller that Calvora has not confirmed (the credit in use).
-std::int64_t open_cents(db::Connection& c, const std::string& reseller_id);
 
 }  // namespace calvora::sales
