@@ -6,6 +6,8 @@
 //    two processes on one database (two wrk runs side by side, 32 connections
 //    each; requests per second added, the worse p99);
 //  - activations end to end, 4 at a time (over both processes for two).
+// Beside each figure the server processes' CPU time and waits per reply (a
+// handler waits about once per round trip to the database).
 // Ratios: PostgreSQL / SQLite with one process (goal ≥ 0.7), two / one process
 // on PostgreSQL (goal ≥ 1.6). Run under scripts/postgres_scratch.sh (bench/run
 // postgres does). Loopback only; every loop is bounded.
@@ -17,7 +19,7 @@
 // Usage: node bench/backend/postgres_bench.mjs [--seconds N] [--sales N] [--activations N]
 import { option, wrk_figures } from './bench_common.mjs';
 import { execFile, execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -83,18 +85,34 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime, stime
 }
 
+// Times a process's threads have waited (voluntary context switches, all threads): on PostgreSQL a
+// handler waits once for each round trip to the database.
+function waits(pid) {
+  return readdirSync(`/proc/${pid}/task`).reduce((sum, task) => {
+    try {
+      return sum + Number(/^voluntary_ctxt_switches:\s+(\d+)$/m.exec(readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8'))[1]);
+    } catch {
+      return sum;  // a thread that ended meanwhile
+    }
+  }, 0);
+}
+
 // One wrk per server, side by side, the connections shared out; also the server processes' CPU
-// time per reply (where each one's time goes: its own work, or waiting on the database).
+// time per reply (where each one's time goes: its own work, or waiting on the database) and their
+// waits per reply (about the round trips to the database, plus the replies' own).
 async function load(servers, path, file) {
   const each = CONNECTIONS / servers.length;
   const cpuBefore = servers.map((s) => cpuSeconds(s.child.pid));
+  const waitsBefore = servers.map((s) => waits(s.child.pid));
   const outs = await Promise.all(servers.map((s) =>
     run(PINNED ? 'taskset' : 'wrk', [...(PINNED ? ['-c', LOAD_CORES, 'wrk'] : []), '-t1', `-c${each}`, `-d${SECONDS}s`,
       '--latency', '-s', file, s.url + FUNCTION + path], { encoding: 'utf8' })));
   const parts = outs.map(({ stdout }, i) => figures(servers[i].url + path, stdout));
   const cpu = servers.reduce((sum, s, i) => sum + cpuSeconds(s.child.pid) - cpuBefore[i], 0);
+  const waited = servers.reduce((sum, s, i) => sum + waits(s.child.pid) - waitsBefore[i], 0);
   const rps = parts.reduce((sum, p) => sum + p.rps, 0);
-  return { rps, p99ms: Math.max(...parts.map((p) => p.p99ms)), cpuUsPerReply: (cpu * 1e6) / (rps * SECONDS) };
+  return { rps, p99ms: Math.max(...parts.map((p) => p.p99ms)), cpuUsPerReply: (cpu * 1e6) / (rps * SECONDS),
+           waitsPerReply: waited / (rps * SECONDS) };
 }
 
 const id = (prefix) => `'${prefix}-0000-4000-8000-' || lpad(CAST(i AS TEXT), 12, '0')`;
@@ -214,7 +232,7 @@ async function main() {
     const sqlite = await measure(false, scriptDir);
     const pg = await measure(true, scriptDir);
     const line = (label, f) => `${label.padEnd(26)} ${f.rps.toFixed(0).padStart(6)} req/s, p99 ${f.p99ms.toFixed(2)} ms,` +
-      ` server CPU ${f.cpuUsPerReply.toFixed(0)} µs a reply`;
+      ` server CPU ${f.cpuUsPerReply.toFixed(0)} µs and ${f.waitsPerReply.toFixed(1)} waits a reply`;
     const ratio = (a, b, goal) => `${(a / b).toFixed(2)} (goal ≥ ${goal}: ${a / b >= goal ? 'met' : 'missed'})`;
     console.log(`with ${STORED_SALES} sales stored, ${CONNECTIONS} connections, ${SECONDS} s each, ` + (PINNED
       ? `each server process on cores ${SERVER_CORES.join(' and ')}, PostgreSQL on ${DATABASE_CORES}, wrk on ${LOAD_CORES}:`
