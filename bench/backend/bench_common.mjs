@@ -1,6 +1,8 @@
 // What the backend benches share: "--name N" options, the median, reading
-// wrk's report, and nginx serving a small static file as a baseline.
+// wrk's report, what a process tree spends in CPU and thread switches, and
+// nginx serving a small static file as a baseline.
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, writeFile, mkdir, rm, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -16,6 +18,45 @@ export function wrk_figures(out) {
   const rps = Number(/Requests\/sec:\s+([\d.]+)/.exec(out)[1]);
   const [, value, unit] = /99%\s+([\d.]+)(us|ms|s)/.exec(out);
   return { rps, p99ms: Number(value) * { us: 0.001, ms: 1, s: 1000 }[unit] };
+}
+
+const TICKS_PER_SECOND = 100;
+
+// A process and all its descendants (nginx's workers are children of its master).
+function processTree(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i += 1) {
+    for (const task of readdirSync(`/proc/${all[i]}/task`)) {
+      try {
+        all.push(...readFileSync(`/proc/${all[i]}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+      } catch {
+        // a thread that ended meanwhile
+      }
+    }
+  }
+  return all;
+}
+
+// CPU time (user and system) and context switches (voluntary and not, every thread) of a process
+// tree so far. Read before and after a run, their differences per reply say what a reply costs the
+// server beside what it costs nginx.
+export function treeUsage(pid) {
+  let cpuSeconds = 0;
+  let switches = 0;
+  for (const p of processTree(pid)) {
+    try {
+      const fields = readFileSync(`/proc/${p}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+      cpuSeconds += (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime, stime
+      for (const task of readdirSync(`/proc/${p}/task`)) {
+        const status = readFileSync(`/proc/${p}/task/${task}/status`, 'utf8');
+        switches += Number(/^voluntary_ctxt_switches:\s+(\d+)$/m.exec(status)[1]);
+        switches += Number(/^nonvoluntary_ctxt_switches:\s+(\d+)$/m.exec(status)[1]);
+      }
+    } catch {
+      // a process or thread that ended meanwhile
+    }
+  }
+  return { cpuSeconds, switches };
 }
 
 // nginx on a free loopback port, two workers, serving {"version":"1.0.10"}.
@@ -44,6 +85,7 @@ http { access_log off; keepalive_requests 1000000; server { listen 127.0.0.1:${p
   }
   return {
     url: `http://127.0.0.1:${port}/small.json`,
+    pid: child.pid,
     async stop() {
       child.kill('SIGTERM');
       await new Promise((r) => child.once('exit', r));

@@ -16,7 +16,7 @@
 // copied and topped up to make the larger one; both are removed at the end.
 // Loopback only; every loop is bounded. Needs wrk, nginx and sqlite3 (Debian).
 // Usage: node bench/backend/sales_bench.mjs [--seconds N] [--rounds N] [--sales N] [--baseline-sales N] [--activations N]
-import { option, median, wrk_figures, startNginx } from './bench_common.mjs';
+import { option, median, wrk_figures, startNginx, treeUsage } from './bench_common.mjs';
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { cp, mkdtemp, rm } from 'node:fs/promises';
@@ -130,6 +130,15 @@ async function activationRate(server, reseller) {
   return bodies.length / ((performance.now() - started) / 1000);
 }
 
+// A wrk run's figures with the server's CPU time and context switches per reply.
+function measured(pid, run) {
+  const before = treeUsage(pid);
+  const figures = run();
+  const after = treeUsage(pid);
+  const replies = figures.rps * SECONDS;
+  return { ...figures, cpuUs: ((after.cpuSeconds - before.cpuSeconds) * 1e6) / replies, switches: (after.switches - before.switches) / replies };
+}
+
 const stopAll = (servers) => Promise.all(servers.map((s) => s.stop({ keepData: true })));
 
 async function main() {
@@ -180,8 +189,8 @@ async function main() {
         }
       }
       note('kept page 0', list(kept, 0));
-      note('nginx', wrk(nginx.url, {}, scratch));
-      note('quote', wrk(`${kept.url}${FUNCTION}/quote`, { method: 'POST', headers: headers(kept), body: quoteBody }, scratch));
+      note('nginx', measured(nginx.pid, () => wrk(nginx.url, {}, scratch)));
+      note('quote', measured(kept.child.pid, () => wrk(`${kept.url}${FUNCTION}/quote`, { method: 'POST', headers: headers(kept), body: quoteBody }, scratch)));
     }
     const rps = (name) => median(figures[name].map((f) => f.rps));
     const p99 = (name) => median(figures[name].map((f) => f.p99ms));
@@ -211,6 +220,9 @@ async function main() {
     console.log(`POST /quote: ${rps('quote').toFixed(0)} req/s, p99 ${p99('quote').toFixed(2)} ms; nginx static file: ${rps('nginx').toFixed(0)} req/s, ` +
       `p99 ${p99('nginx').toFixed(2)} ms; rate ratio ${quoteRatio.toFixed(2)} (goal >= ${QUOTE_RATE_GOAL}: ${met(quoteRatio >= QUOTE_RATE_GOAL)}), ` +
       `p99 ratio ${(p99('quote') / p99('nginx')).toFixed(2)} (goal <= 1: ${met(p99('quote') <= p99('nginx'))})`);
+    const perReply = (name, key) => median(figures[name].map((f) => f[key]));
+    console.log(`  per reply: server CPU ${perReply('quote', 'cpuUs').toFixed(0)} µs and ${perReply('quote', 'switches').toFixed(2)} thread switches` +
+      ` (quote), ${perReply('nginx', 'cpuUs').toFixed(0)} µs and ${perReply('nginx', 'switches').toFixed(2)} (nginx)`);
     const rate = await activationRate(kept, reseller);
     console.log(`activations end to end (PDF included): ${rate.toFixed(2)} /s (${ACTIVATIONS} activations, ${ACTIVATION_CONCURRENCY} at a time)`);
   } finally {
