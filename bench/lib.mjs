@@ -64,6 +64,26 @@ export function tree_pss_mib(pid) {
   return kib / 1024;
 }
 
+// The tree's PSS by process name, in MiB, each split into anonymous memory and mapped files
+// (the libraries' pages a process has touched): {name: {pss, anon, file}}.
+export function tree_pss_by_process(pid) {
+  const by_name = {};
+  for (const p of process_tree(pid)) {
+    try {
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      const kib = (key) => Number(rollup.match(new RegExp(`^${key}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
+      const name = readFileSync(`/proc/${p}/comm`, "utf8").trim();
+      const entry = (by_name[name] ??= { pss: 0, anon: 0, file: 0 });
+      entry.pss += kib("Pss") / 1024;
+      entry.anon += kib("Pss_Anon") / 1024;
+      entry.file += kib("Pss_File") / 1024;
+    } catch {
+      // gone
+    }
+  }
+  return by_name;
+}
+
 export function ratio(a, b) {
   return (a / b).toFixed(2);
 }

@@ -4,7 +4,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync, rmSync, copyFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { median, process_tree, ratio, sleep, start_xvfb, tree_pss_mib } from "./lib.mjs";
+import { median, process_tree, ratio, sleep, start_xvfb, tree_pss_by_process, tree_pss_mib } from "./lib.mjs";
 
 const RUNS = Number(process.env.BENCH_STARTUP_RUNS ?? 7);
 const SETTLE_MS = 1500;
@@ -54,9 +54,10 @@ async function one_run(command, args, env) {
   const early_pss = tree_pss_mib(proc.pid);
   const pss = await steady_pss(proc.pid, early_pss);
   const processes = process_tree(proc.pid).length;
+  const by_process = tree_pss_by_process(proc.pid);
   proc.kill("SIGTERM");
   await new Promise((r) => proc.once("exit", r));
-  return { ms: painted_at - started, pss, early_pss, processes };
+  return { ms: painted_at - started, pss, early_pss, processes, by_process };
 }
 
 /** The tree's PSS once STEADY_SAMPLES readings in a row stay within STEADY_MIB (or at the time limit). */
@@ -96,6 +97,16 @@ export async function bench_startup({ shell_bin, bare_bin, page_dist }) {
       ` -> ratio ${ratio(s_ms, b_ms)} (goal <= 1.10), median of ${RUNS}`);
     console.log(`memory: shell process tree ${s_mem.toFixed(1)} MiB PSS (${shell[0].processes} processes), bare` +
       ` ${b_mem.toFixed(1)} MiB (${bare[0].processes}) -> ratio ${ratio(s_mem, b_mem)} (goal <= 1.05), once steady`);
+    // The web process's extra mapped-file pages are the engine's own code that a page with a
+    // script runs and a static page does not; its anonymous memory is the page's heap.
+    const kinds = (runs, key) => {
+      const names = Object.keys(runs[0].by_process);
+      return names.map((name) => {
+        const of = (kind) => median(runs.map((r) => r.by_process[name]?.[kind] ?? 0)).toFixed(1);
+        return `${name} ${of("anon")} + ${of("file")}`;
+      }).join(", ");
+    };
+    console.log(`memory by process, MiB anonymous + mapped files: shell ${kinds(shell)}; bare ${kinds(bare)}`);
     console.log(`memory: ${SETTLE_MS} ms after the paint, before the start-up garbage is handed back: shell` +
       ` ${s_early.toFixed(1)} MiB, bare ${b_early.toFixed(1)} MiB -> ratio ${ratio(s_early, b_early)}`);
     return { startup_ratio: s_ms / b_ms, memory_ratio: s_mem / b_mem, early_memory_ratio: s_early / b_early };
