@@ -1,5 +1,7 @@
 #include "backend/sales/sales_routes.h"
 
+#include <exception>
+
 #include "backend/http/api_error.h"
 #include "backend/sales/activation.h"
 #include "backend/sales/proof_routes.h"
@@ -27,15 +29,23 @@ http::Response quote(SalesService& sales, const FunctionRequest& request) {
   const auto now = std::chrono::system_clock::now();
   Quote made;
   std::string reseller_id;
+  std::exception_ptr refused;
   // A quote only reads; its facts travel with the caller's read (the token says whose they would be).
-  sales.context->database.independent_reads([&](db::Connection& c) {
-    if (request.user && request.json.is_object()) prefetch_quote(c, sales, request.user->id, quote_input(request.json), now);
-    const auto caller = selling_caller(c, request);
-    made = make_quote(c, sales, *caller.member, quote_input(request.json), now);
-    reseller_id = caller.member->user_id;
-  });
-  // Counted once made: a quote refused for its input does not count against the limit.
+  try {
+    sales.context->database.independent_reads([&](db::Connection& c) {
+      if (request.user && request.json.is_object()) prefetch_quote(c, sales, request.user->id, quote_input(request.json), now);
+      const auto caller = selling_caller(c, request);
+      reseller_id = caller.member->user_id;
+      made = make_quote(c, sales, *caller.member, quote_input(request.json), now);
+    });
+  } catch (...) {
+    // A caller who is not a selling reseller is answered at once; a reseller's refused
+    // quote still counts, since a refusal too tells whose customer an address is.
+    if (reseller_id.empty()) throw;
+    refused = std::current_exception();
+  }
   if (!sales.quotes.allow(reseller_id)) throw http::ApiError(http::ErrorKind::too_many_requests, kTooManyRequests);
+  if (refused) std::rethrow_exception(refused);
   return functions::function_json(200, quote_json(made));
 }
 

@@ -230,8 +230,11 @@ describe('quotes per reseller', () => {
   test('a quote tells whose customer an address is, so a reseller gets only so many', async () => {
     const [walker, other] = [await makeReseller(server), await makeReseller(server)];
     const statuses = [];
-    for (let i = 0; i < 4; i += 1) statuses.push((await quote(server, walker.token, { email: uniqueEmail('walked') })).status);
-    assert.deepEqual(statuses, [200, 200, 200, 429]);
+    // A refused quote counts too: a refusal also tells whose customer an address is.
+    for (const email of [uniqueEmail('walked'), 'not an address', uniqueEmail('walked'), uniqueEmail('walked')]) {
+      statuses.push((await quote(server, walker.token, { email })).status);
+    }
+    assert.deepEqual(statuses, [200, 400, 200, 429]);
     const refused = await quote(server, walker.token, { email: uniqueEmail('walked') });
     assert.deepEqual([refused.status, refused.json], [429, { error: 'Too many requests. Please try again later.' }]);
     assert.equal((await quote(server, other.token, { email: uniqueEmail('walked') })).status, 200, 'per reseller');
