@@ -50,20 +50,6 @@ export function process_tree(pid) {
   return all;
 }
 
-// Proportional set size (shared pages split between sharers) summed over the tree, in MiB.
-export function tree_pss_mib(pid) {
-  let kib = 0;
-  for (const p of process_tree(pid)) {
-    try {
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
-      kib += Number(rollup.match(/^Pss:\s+(\d+)/m)?.[1] ?? 0);
-    } catch {
-      // gone
-    }
-  }
-  return kib / 1024;
-}
-
 // The tree's PSS by process name, in MiB, each split into anonymous memory and mapped files
 // (the libraries' pages a process has touched): {name: {pss, anon, file}}.
 export function tree_pss_by_process(pid) {
@@ -82,6 +68,11 @@ export function tree_pss_by_process(pid) {
     }
   }
   return by_name;
+}
+
+// Proportional set size (shared pages split between sharers) summed over the tree, in MiB.
+export function tree_pss_mib(pid) {
+  return Object.values(tree_pss_by_process(pid)).reduce((sum, entry) => sum + entry.pss, 0);
 }
 
 export function ratio(a, b) {

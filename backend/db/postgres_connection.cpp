@@ -164,11 +164,12 @@ PGresult* PostgresConnection::run(const Query& q, const Params& params) {
   }
   // The held-back BEGIN, the reads announced and not yet sent, then this statement: one round trip.
   std::vector<ReadAhead*> reads;
+  std::vector<const std::string*> read_names;
   std::vector<ParameterTexts> read_texts;
   read_texts.reserve(ahead_.size());
   for (auto& read : ahead_) {
     if (read.result) continue;
-    prepared(read.query);  // before the pipeline, which cannot prepare and wait
+    read_names.push_back(&prepared(read.query));  // before the pipeline, which cannot prepare and wait
     reads.push_back(&read);
     read_texts.emplace_back(read.params);
   }
@@ -176,8 +177,7 @@ PGresult* PostgresConnection::run(const Query& q, const Params& params) {
   const bool began = begin_ != nullptr;
   if (began) pipeline.command(std::exchange(begin_, nullptr), "BEGIN");
   for (std::size_t i = 0; i < reads.size(); ++i) {
-    pipeline.execute(prepared(reads[i]->query).c_str(), read_texts[i].count(), read_texts[i].values(),
-                     reads[i]->query.name);
+    pipeline.execute(read_names[i]->c_str(), read_texts[i].count(), read_texts[i].values(), reads[i]->query.name);
   }
   pipeline.execute(name.c_str(), texts.count(), texts.values(), q.name);
   auto results = pipeline.finish();

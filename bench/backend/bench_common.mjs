@@ -6,6 +6,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, writeFile, mkdir, rm, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { process_tree } from '../lib.mjs';
 export function option(name, fallback, args = process.argv.slice(2)) {
   const i = args.indexOf(`--${name}`);
   return i >= 0 ? Number(args[i + 1]) : fallback;
@@ -22,41 +23,29 @@ export function wrk_figures(out) {
 
 const TICKS_PER_SECOND = 100;
 
-// A process and all its descendants (nginx's workers are children of its master).
-function processTree(pid) {
-  const all = [pid];
-  for (let i = 0; i < all.length; i += 1) {
-    for (const task of readdirSync(`/proc/${all[i]}/task`)) {
-      try {
-        all.push(...readFileSync(`/proc/${all[i]}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
-      } catch {
-        // a thread that ended meanwhile
-      }
-    }
-  }
-  return all;
-}
-
-// CPU time (user and system) and context switches (voluntary and not, every thread) of a process
-// tree so far. Read before and after a run, their differences per reply say what a reply costs the
-// server beside what it costs nginx.
+// CPU time (user and system), waits (voluntary context switches) and all context switches, every
+// thread, of a process tree so far. Read before and after a run, their differences per reply say what
+// a reply costs the server beside what it costs nginx; on PostgreSQL a handler waits about once per
+// round trip to the database.
 export function treeUsage(pid) {
   let cpuSeconds = 0;
+  let waits = 0;
   let switches = 0;
-  for (const p of processTree(pid)) {
+  for (const p of process_tree(pid)) {
     try {
       const fields = readFileSync(`/proc/${p}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
       cpuSeconds += (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime, stime
       for (const task of readdirSync(`/proc/${p}/task`)) {
         const status = readFileSync(`/proc/${p}/task/${task}/status`, 'utf8');
-        switches += Number(/^voluntary_ctxt_switches:\s+(\d+)$/m.exec(status)[1]);
-        switches += Number(/^nonvoluntary_ctxt_switches:\s+(\d+)$/m.exec(status)[1]);
+        const voluntary = Number(/^voluntary_ctxt_switches:\s+(\d+)$/m.exec(status)[1]);
+        waits += voluntary;
+        switches += voluntary + Number(/^nonvoluntary_ctxt_switches:\s+(\d+)$/m.exec(status)[1]);
       }
     } catch {
       // a process or thread that ended meanwhile
     }
   }
-  return { cpuSeconds, switches };
+  return { cpuSeconds, waits, switches };
 }
 
 // nginx on a free loopback port, two workers, serving {"version":"1.0.10"}.

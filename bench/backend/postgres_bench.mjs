@@ -17,9 +17,9 @@
 // process then brings what a second machine brings, instead of taking cores
 // from the first. On a smaller machine nothing is pinned and the bench says so.
 // Usage: node bench/backend/postgres_bench.mjs [--seconds N] [--sales N] [--activations N]
-import { option, wrk_figures } from './bench_common.mjs';
+import { option, treeUsage, wrk_figures } from './bench_common.mjs';
 import { execFile, execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -78,38 +78,19 @@ function figures(url, out) {
   return wrk_figures(out);
 }
 
-// CPU time a process has used, user and system, in seconds.
-function cpuSeconds(pid) {
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
-  const TICKS_PER_SECOND = 100;
-  return (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;  // utime, stime
-}
-
-// Times a process's threads have waited (voluntary context switches, all threads): on PostgreSQL a
-// handler waits once for each round trip to the database.
-function waits(pid) {
-  return readdirSync(`/proc/${pid}/task`).reduce((sum, task) => {
-    try {
-      return sum + Number(/^voluntary_ctxt_switches:\s+(\d+)$/m.exec(readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8'))[1]);
-    } catch {
-      return sum;  // a thread that ended meanwhile
-    }
-  }, 0);
-}
-
 // One wrk per server, side by side, the connections shared out; also the server processes' CPU
 // time per reply (where each one's time goes: its own work, or waiting on the database) and their
 // waits per reply (about the round trips to the database, plus the replies' own).
 async function load(servers, path, file) {
   const each = CONNECTIONS / servers.length;
-  const cpuBefore = servers.map((s) => cpuSeconds(s.child.pid));
-  const waitsBefore = servers.map((s) => waits(s.child.pid));
+  const before = servers.map((s) => treeUsage(s.child.pid));
   const outs = await Promise.all(servers.map((s) =>
     run(PINNED ? 'taskset' : 'wrk', [...(PINNED ? ['-c', LOAD_CORES, 'wrk'] : []), '-t1', `-c${each}`, `-d${SECONDS}s`,
       '--latency', '-s', file, s.url + FUNCTION + path], { encoding: 'utf8' })));
   const parts = outs.map(({ stdout }, i) => figures(servers[i].url + path, stdout));
-  const cpu = servers.reduce((sum, s, i) => sum + cpuSeconds(s.child.pid) - cpuBefore[i], 0);
-  const waited = servers.reduce((sum, s, i) => sum + waits(s.child.pid) - waitsBefore[i], 0);
+  const after = servers.map((s) => treeUsage(s.child.pid));
+  const cpu = servers.reduce((sum, s, i) => sum + after[i].cpuSeconds - before[i].cpuSeconds, 0);
+  const waited = servers.reduce((sum, s, i) => sum + after[i].waits - before[i].waits, 0);
   const rps = parts.reduce((sum, p) => sum + p.rps, 0);
   return { rps, p99ms: Math.max(...parts.map((p) => p.p99ms)), cpuUsPerReply: (cpu * 1e6) / (rps * SECONDS),
            waitsPerReply: waited / (rps * SECONDS) };

@@ -32,7 +32,7 @@ struct UninitializedAllocator : std::allocator<T> {
   UninitializedAllocator() = default;
   T* allocate(std::size_t n) {
     T* room = std::allocator<T>::allocate(n);
-    if (n * sizeof(T) >= platform::kLargePagesFrom) platform::prefer_large_pages(room, n * sizeof(T));
+    platform::prefer_large_pages(room, n * sizeof(T));
     return room;
   }
   template <typename U>

@@ -10,7 +10,7 @@
 
 namespace calvora::platform {
 
-// Buffers from this size on are worth the advice.
+// Buffers from this size on are worth the advice; smaller ones are left as they are.
 inline constexpr std::size_t kLargePagesFrom = std::size_t{4} << 20;
 
 // Advice only: the buffer works the same whether or not the system takes it.

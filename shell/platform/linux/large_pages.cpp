@@ -13,6 +13,7 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 }  // namespace
 
 void prefer_large_pages(void* data, std::size_t size) noexcept {
+  if (size < kLargePagesFrom) return;
   // Only whole huge pages inside the buffer can be backed by them; the advice
   // takes page-aligned ranges.
   const auto from = reinterpret_cast<std::uintptr_t>(data);

@@ -47,7 +47,7 @@ std::variant<std::vector<std::uint8_t>, BodyRefusal> read_request_body(GInputStr
   // A document's call carries tens of megabytes: advised before the first write.
   std::vector<std::uint8_t> bytes;
   bytes.reserve(length);
-  if (length >= kLargePagesFrom) prefer_large_pages(bytes.data(), length);
+  prefer_large_pages(bytes.data(), length);
   bytes.resize(length);
   gsize read = 0;
   GError* error = nullptr;
