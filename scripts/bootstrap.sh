@@ -11,7 +11,7 @@ DEBIAN_PACKAGES=(
   libssl-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   webkit2gtk-driver xvfb xauth xdotool x11-utils
-  libboost-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev sqlite3 libpq-dev postgresql nginx-light
+  libboost-dev libjemalloc-dev libsodium-dev libsqlite3-dev libcurl4-openssl-dev sqlite3 libpq-dev postgresql nginx-light
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   chromium unzip python3
   clang libclang-rt-dev
