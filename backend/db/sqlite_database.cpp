@@ -1,6 +1,9 @@
 #include "backend/db/sqlite_database.h"
 
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <vector>
 #include <mutex>
 #include <utility>
 
@@ -70,6 +73,17 @@ class SqliteConnection final : public Connection {
     }
   }
 
+  // A statement without parameters or rows (BEGIN, COMMIT), prepared once.
+  void run_control(const char* sql) {
+    sqlite3_stmt* statement = prepare(Query{sql, sql}, {});
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE) fail(db_, rc, sql);
+  }
+
+  // Whatever failed, the transaction ends; SQLite may have rolled it back already.
+  void roll_back() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
   void after_commit(std::function<void()> callback) override { pending_.push_back(std::move(callback)); }
   void after_rollback(std::function<void()> callback) override { undo_.push_back(std::move(callback)); }
 
@@ -124,54 +138,12 @@ class SqliteConnection final : public Connection {
   std::vector<std::function<void()>> undo_;
 };
 
-class SqliteDatabase final : public Database {
- public:
-  explicit SqliteDatabase(sqlite3* db) : db_(db), connection_(std::make_unique<SqliteConnection>(db)) {}
-  Dialect dialect() const override { return Dialect::sqlite; }
-  ~SqliteDatabase() override {
-    connection_.reset();  // statements first, then the handle
-    sqlite3_close_v2(db_);
-  }
+constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
+// A deferred transaction takes only the read lock of the snapshot, at its first read.
+constexpr const char* kBeginRead = "BEGIN";
+constexpr const char* kCommit = "COMMIT";
 
-  void transaction(const std::function<void(Connection&)>& work) override { run("BEGIN IMMEDIATE", work); }
-
-  // A deferred transaction takes only the read lock of the snapshot, at its first read.
-  void read_transaction(const std::function<void(Connection&)>& work) override { run("BEGIN", work); }
-
- private:
-  void run(const char* begin, const std::function<void(Connection&)>& work) {
-    std::vector<std::function<void()>> committed;
-    {
-      std::lock_guard lock(mutex_);
-      exec(begin);
-      try {
-        work(*connection_);
-        exec("COMMIT");
-      } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        connection_->take_pending();
-        run_undo(connection_->take_undo());
-        throw;
-      }
-      connection_->take_undo();
-      committed = connection_->take_pending();
-    }
-    for (auto& callback : committed) callback();
-  }
-
-  void exec(const char* sql) {
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) fail(db_, rc, sql);
-  }
-
-  sqlite3* db_;
-  std::unique_ptr<SqliteConnection> connection_;
-  std::mutex mutex_;
-};
-
-}  // namespace
-
-std::unique_ptr<Database> open_sqlite(const std::filesystem::path& file) {
+sqlite3* open_handle(const std::filesystem::path& file, std::initializer_list<const char*> pragmas) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
@@ -181,7 +153,7 @@ std::unique_ptr<Database> open_sqlite(const std::filesystem::path& file) {
     throw DatabaseError(DatabaseError::Kind::other, "cannot open " + file.string() + ": " + message);
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
+  for (const char* pragma : pragmas) {
     char* message = nullptr;
     if (sqlite3_exec(db, pragma, nullptr, nullptr, &message) != SQLITE_OK) {
       const std::string detail = message ? message : "unknown error";
@@ -190,7 +162,101 @@ std::unique_ptr<Database> open_sqlite(const std::filesystem::path& file) {
       throw DatabaseError(DatabaseError::Kind::other, std::string(pragma) + ": " + detail);
     }
   }
-  return std::make_unique<SqliteDatabase>(db);
+  return db;
+}
+
+// A handle with its prepared statements, closed in that order.
+struct Handle {
+  explicit Handle(sqlite3* opened) : db(opened), connection(std::make_unique<SqliteConnection>(opened)) {}
+  ~Handle() {
+    connection.reset();
+    sqlite3_close_v2(db);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  sqlite3* db;
+  std::unique_ptr<SqliteConnection> connection;
+};
+
+// One connection writes, one transaction at a time. Reads run beside it and
+// beside each other on connections of their own (in WAL mode a reader sees
+// the last commit and never waits for the writer), opened when a read finds
+// none free and kept; they refuse to write.
+class SqliteDatabase final : public Database {
+ public:
+  SqliteDatabase(sqlite3* writer, std::filesystem::path file) : file_(std::move(file)), writer_(writer) {}
+  Dialect dialect() const override { return Dialect::sqlite; }
+
+  void transaction(const std::function<void(Connection&)>& work) override {
+    std::vector<std::function<void()>> committed;
+    {
+      std::lock_guard lock(write_mutex_);
+      committed = run(*writer_.connection, kBeginWrite, work);
+    }
+    for (auto& callback : committed) callback();
+  }
+
+  void read_transaction(const std::function<void(Connection&)>& work) override {
+    std::vector<std::function<void()>> committed;
+    auto reader = acquire_reader();
+    try {
+      committed = run(*reader->connection, kBeginRead, work);
+    } catch (...) {
+      release_reader(std::move(reader));
+      throw;
+    }
+    release_reader(std::move(reader));
+    for (auto& callback : committed) callback();
+  }
+
+ private:
+  // The callbacks of a commit, to run once the connection is free again.
+  static std::vector<std::function<void()>> run(SqliteConnection& connection, const char* begin,
+                                                const std::function<void(Connection&)>& work) {
+    connection.run_control(begin);
+    try {
+      work(connection);
+      connection.run_control(kCommit);
+    } catch (...) {
+      connection.roll_back();
+      connection.take_pending();
+      run_undo(connection.take_undo());
+      throw;
+    }
+    connection.take_undo();
+    return connection.take_pending();
+  }
+
+  std::unique_ptr<Handle> acquire_reader() {
+    {
+      std::lock_guard lock(readers_mutex_);
+      if (!idle_readers_.empty()) {
+        auto reader = std::move(idle_readers_.back());
+        idle_readers_.pop_back();
+        return reader;
+      }
+    }
+    return std::make_unique<Handle>(open_handle(file_, {"PRAGMA query_only=ON"}));
+  }
+
+  void release_reader(std::unique_ptr<Handle> reader) {
+    std::lock_guard lock(readers_mutex_);
+    idle_readers_.push_back(std::move(reader));
+  }
+
+  const std::filesystem::path file_;
+  Handle writer_;
+  std::mutex write_mutex_;
+  std::mutex readers_mutex_;
+  std::vector<std::unique_ptr<Handle>> idle_readers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> open_sqlite(const std::filesystem::path& file) {
+  return std::make_unique<SqliteDatabase>(
+      open_handle(file, {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}), file);
 }
 
 }  // namespace calvora::db

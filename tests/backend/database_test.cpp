@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "backend/app/service_declarations.h"
@@ -134,6 +137,32 @@ TEST_F(DatabaseTest, ChangesReachTheBusOnlyAfterCommit) {
   bus.unsubscribe(id);
   bus.publish({"public", "t", "INSERT", {{"name", "after unsubscribe"}}, nullptr, ""});
   EXPECT_EQ(seen, std::vector<std::string>{"INSERT kept"});
+}
+
+// Reads run on connections of their own: beside a write in progress they
+// neither wait for it nor see it, they see it once it commits, and they
+// cannot write.
+TEST_F(DatabaseTest, ReadsRunBesideAnOpenWriteSeeOnlyCommitsAndCannotWrite) {
+  database_->execute(kCreate);
+  database_->execute(kInsert, {std::int64_t{1}, std::string("a")});
+  const auto read_count = [&] {
+    std::int64_t n = -1;
+    database_->read_transaction([&](Connection& c) { n = c.query_one(kCount)->integer("n"); });
+    return n;
+  };
+
+  database_->transaction([&](Connection& c) {
+    c.execute(kInsert, {std::int64_t{2}, std::string("b")});
+    auto beside = std::async(std::launch::async, read_count);
+    ASSERT_EQ(beside.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "a read waited for the writer";
+    EXPECT_EQ(beside.get(), 1) << "a read saw a write not yet committed";
+  });
+  EXPECT_EQ(read_count(), 2);
+
+  EXPECT_THROW(database_->read_transaction([&](Connection& c) { c.execute(kInsert, {std::int64_t{3}, std::string("c")}); }),
+               DatabaseError);
+  EXPECT_EQ(read_count(), 2);
+  EXPECT_EQ(count(), 2);
 }
 
 }  // namespace
