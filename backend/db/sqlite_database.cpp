@@ -143,7 +143,17 @@ constexpr const char* kBeginWrite = "BEGIN IMMEDIATE";
 constexpr const char* kBeginRead = "BEGIN";
 constexpr const char* kCommit = "COMMIT";
 
+// SQLite counts every allocation under one lock of the whole process when
+// memory statistics are on (its default), which the readers, each on its own
+// thread, would otherwise take turns at; nothing here reads the statistics.
+// This must come before SQLite's first use; later it changes nothing.
+void configure_sqlite_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 sqlite3* open_handle(const std::filesystem::path& file, std::initializer_list<const char*> pragmas) {
+  configure_sqlite_once();
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
