@@ -131,11 +131,14 @@ class Database {
   // one round trip to the server instead of three. query, query_one and
   // execute below run here.
   virtual void single_statement(const std::function<void(Connection&)>& work) { transaction(work); }
-  // For work that only reads and needs no one view of the data across its
-  // statements: on PostgreSQL without BEGIN and COMMIT, each round trip to
-  // the server (a statement with the reads announced ahead of it) a
-  // transaction of its own, as serializable as the others; elsewhere a read
-  // transaction.
+  // For work that only reads, needs no one view of the data across its
+  // statements, and whose answer nothing written relies on (what writes reads
+  // again in its own transaction): on PostgreSQL without BEGIN and COMMIT,
+  // each round trip to the server (a statement with the reads announced ahead
+  // of it) a read-only snapshot of its own, of what had committed when it
+  // began (REPEATABLE READ: without the predicate locks a serializable read
+  // takes and the server keeps and checks against concurrent writers); a
+  // write fails. Elsewhere a read transaction.
   virtual void independent_reads(const std::function<void(Connection&)>& work) { read_transaction(work); }
 
   std::vector<Row> query(const Query& query, const Params& params = {});

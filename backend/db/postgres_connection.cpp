@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "backend/db/postgres_dialect.h"
 #include "backend/db/postgres_pipeline.h"
@@ -89,6 +90,17 @@ class ParameterTexts {
   std::vector<const char*> values_;
 };
 
+// The session's defaults for a statement sent without BEGIN (Alone); one command each, so that it can be pipelined.
+constexpr const char* kAloneSerializable =
+    "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE, READ WRITE";
+constexpr const char* kAloneSnapshotRead =
+    "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY";
+constexpr const char* kDefaultsChange = "session defaults";
+
+const char* defaults_command(Alone alone) {
+  return alone == Alone::serializable ? kAloneSerializable : kAloneSnapshotRead;
+}
+
 bool same_statement(const Query& a, const Query& b) {
   return a.sql.data() == b.sql.data() && a.postgres.data() == b.postgres.data();
 }
@@ -110,8 +122,7 @@ std::unique_ptr<PostgresConnection> connect_postgres(const std::string& url, con
   // Notices ("already exists, skipping") are not errors and not the log's business.
   PQsetNoticeProcessor(conn, ignore_notice, nullptr);
   auto connection = std::make_unique<PostgresConnection>(conn);
-  // A statement sent outside BEGIN ... COMMIT is then as serializable as the transactions.
-  connection->command("SET TIME ZONE 'UTC'; SET default_transaction_isolation TO 'serializable'");
+  connection->open_session();
   return connection;
 }
 
@@ -125,6 +136,18 @@ void throw_postgres_error(PGconn* conn, PGresult* result, std::string_view what)
 }
 
 PostgresConnection::~PostgresConnection() { PQfinish(conn_); }
+
+void PostgresConnection::open_session() {
+  // A statement sent outside BEGIN ... COMMIT is then as serializable as the transactions.
+  static const std::string settings = std::string("SET TIME ZONE 'UTC'; ") + kAloneSerializable;
+  command(settings.c_str());
+  alone_ = Alone::serializable;
+}
+
+const char* PostgresConnection::defaults_change() const {
+  if (begin_ || !wanted_ || alone_ == wanted_) return nullptr;
+  return defaults_command(*wanted_);
+}
 
 const std::string& PostgresConnection::prepared(const Query& q) {
   const auto key = std::make_pair(q.sql.data(), q.postgres.data());
@@ -156,13 +179,15 @@ PGresult* PostgresConnection::run(const Query& q, const Params& params) {
   if (PGresult* read = take_ahead(q, params)) return read;
   const auto& name = prepared(q);
   const ParameterTexts texts(params);
-  if (!begin_ && ahead_.empty()) {
+  const char* change = defaults_change();
+  if (!begin_ && ahead_.empty() && !change) {
     PGresult* result = PQexecPrepared(conn_, name.c_str(), texts.count(), texts.values(), nullptr, nullptr, 0);
     const auto status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) throw_postgres_error(conn_, result, q.name);
     return result;
   }
-  // The held-back BEGIN, the reads announced and not yet sent, then this statement: one round trip.
+  // A change of the session's defaults, the held-back BEGIN, the reads announced and not yet sent, then this
+  // statement: one round trip.
   std::vector<ReadAhead*> reads;
   std::vector<const std::string*> read_names;
   std::vector<ParameterTexts> read_texts;
@@ -174,6 +199,12 @@ PGresult* PostgresConnection::run(const Query& q, const Params& params) {
     read_texts.emplace_back(read.params);
   }
   PostgresPipeline pipeline(conn_);
+  if (change) {
+    // Defaults count when a transaction starts: the change is a transaction of its own, before the statements'.
+    alone_.reset();  // unknown until the round trip has gone through
+    pipeline.command(change, kDefaultsChange);
+    pipeline.sync();
+  }
   const bool began = begin_ != nullptr;
   if (began) pipeline.command(std::exchange(begin_, nullptr), "BEGIN");
   for (std::size_t i = 0; i < reads.size(); ++i) {
@@ -181,7 +212,8 @@ PGresult* PostgresConnection::run(const Query& q, const Params& params) {
   }
   pipeline.execute(name.c_str(), texts.count(), texts.values(), q.name);
   auto results = pipeline.finish();
-  auto next = results.begin() + (began ? 1 : 0);
+  if (change) alone_ = wanted_;
+  auto next = results.begin() + (change ? 1 : 0) + (began ? 1 : 0);
   for (auto* read : reads) read->result = std::move(*next++);
   return results.back().release();
 }
@@ -228,6 +260,14 @@ void PostgresConnection::begin(const char* sql) {
   large_objects_.forget_descriptors();
   ahead_.clear();
   begin_ = sql;
+  wanted_.reset();
+}
+
+void PostgresConnection::begin_alone(Alone alone) {
+  large_objects_.forget_descriptors();
+  ahead_.clear();
+  begin_ = nullptr;
+  wanted_ = alone;
 }
 
 void PostgresConnection::end(const char* sql) {
@@ -237,7 +277,13 @@ void PostgresConnection::end(const char* sql) {
 }
 
 void PostgresConnection::send_begin() {
-  if (const char* sql = std::exchange(begin_, nullptr)) command(sql);
+  if (const char* sql = std::exchange(begin_, nullptr)) {
+    command(sql);
+  } else if (const char* change = defaults_change()) {
+    alone_.reset();
+    command(change);
+    alone_ = wanted_;
+  }
 }
 
 void PostgresConnection::command(const char* sql) {

@@ -2,12 +2,15 @@
 // transaction the pool has lent it to. A transaction's BEGIN is held back
 // until its first statement and travels with it in one round trip, as do the
 // reads announced ahead (prefetch); one that sends no statement sends neither
-// BEGIN nor COMMIT.
+// BEGIN nor COMMIT. A statement sent without BEGIN is a transaction of its own
+// as the session's defaults say (Alone); a change of them travels with the
+// next statement too.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,12 @@
 #include "backend/db/postgres_pipeline.h"
 
 namespace calvora::db {
+
+// What a statement sent without BEGIN runs as: SERIALIZABLE READ WRITE, as
+// every transaction does, or REPEATABLE READ READ ONLY, a read of what had
+// committed when it began, without the predicate locks a serializable one
+// takes, for reads whose answer nothing written relies on.
+enum class Alone { serializable, snapshot_read };
 
 class PostgresConnection final : public Connection {
  public:
@@ -36,14 +45,21 @@ class PostgresConnection final : public Connection {
   LargeObjects* large_objects() override;
 
   // Lends the connection to work: a transaction with this BEGIN command, sent
-  // with the first statement, or nullptr for statements on their own.
+  // with the first statement (it names its isolation and access, whatever the
+  // session's defaults).
   void begin(const char* sql);
+  // Lends the connection to statements on their own, each run as alone says.
+  void begin_alone(Alone alone);
+  // What a statement sent alone runs as now; none when unknown (a change failed).
+  std::optional<Alone> alone() const { return alone_; }
   // Work is done: ends its transaction (COMMIT, ROLLBACK, or nullptr for
   // none), with nothing to send when no statement ran, and drops the reads
   // announced and not asked for.
   void end(const char* sql);
   // A command without parameters or rows, outside a transaction (settings).
   void command(const char* sql);
+  // Sets a new connection's session up: times in UTC, statements alone serializable.
+  void open_session();
   std::vector<std::function<void()>> take_pending() { return std::exchange(pending_, {}); }
   std::vector<std::function<void()>> take_undo() { return std::exchange(undo_, {}); }
   // Lost, or left in pipeline mode by a round trip that did not end: not to be lent again.
@@ -62,8 +78,12 @@ class PostgresConnection final : public Connection {
   // The result of this read when it was announced and has been sent; nullptr otherwise.
   PGresult* take_ahead(const Query& query, const Params& params);
   const std::string& prepared(const Query& query);
-  // Sends the held-back BEGIN on its own, before what cannot travel with it.
+  // Sends the held-back BEGIN, or the change of the session's defaults, on
+  // its own, before what cannot travel with it.
   void send_begin();
+  // The command that changes the session's defaults to what the work lent the
+  // connection wants; nullptr when they are already that.
+  const char* defaults_change() const;
 
   PGconn* conn_;
   // Prepared statement names by query text (texts are constants: their address identifies them).
@@ -71,6 +91,8 @@ class PostgresConnection final : public Connection {
   std::vector<std::function<void()>> pending_;
   std::vector<std::function<void()>> undo_;
   const char* begin_ = nullptr;  // the BEGIN held back, until the first statement
+  std::optional<Alone> alone_;   // the session's defaults, as the server has them
+  std::optional<Alone> wanted_;  // what the work lent the connection wants, for statements alone
   std::vector<ReadAhead> ahead_;
   PostgresLargeObjects large_objects_;
 };

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -24,7 +26,8 @@ namespace {
 constexpr auto kRetryFor = std::chrono::seconds(20);
 constexpr auto kFirstRetryPause = std::chrono::milliseconds(2);
 constexpr auto kLongestRetryPause = std::chrono::milliseconds(64);
-constexpr const char* kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+// Whatever the session's defaults are (a connection lent to reads before is read only by default).
+constexpr const char* kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE, READ WRITE";
 
 class PostgresDatabase final : public Database {
  public:
@@ -36,22 +39,30 @@ class PostgresDatabase final : public Database {
 
   Dialect dialect() const override { return Dialect::postgres; }
 
-  void transaction(const std::function<void(Connection&)>& work) override { run(work, true); }
+  void transaction(const std::function<void(Connection&)>& work) override { run(work, std::nullopt); }
 
-  // Every connection's transactions are SERIALIZABLE by default (set when it
-  // opens), so a statement sent alone is a serializable transaction of its own.
-  void single_statement(const std::function<void(Connection&)>& work) override { run(work, false); }
-  void independent_reads(const std::function<void(Connection&)>& work) override { run(work, false); }
+  // A statement sent alone is a serializable transaction of its own.
+  void single_statement(const std::function<void(Connection&)>& work) override { run(work, Alone::serializable); }
+  // Each round trip a read-only snapshot of its own, without the predicate locks the server keeps
+  // for a serializable one: nothing written is decided on what it saw (whatever writes reads again
+  // in its own transaction).
+  void independent_reads(const std::function<void(Connection&)>& work) override { run(work, Alone::snapshot_read); }
 
  private:
-  void run(const std::function<void(Connection&)>& work, bool explicit_transaction) {
+  // alone: statements on their own, run as it says; none for a transaction.
+  void run(const std::function<void(Connection&)>& work, std::optional<Alone> alone) {
+    const bool explicit_transaction = !alone;
     const auto give_up_at = std::chrono::steady_clock::now() + kRetryFor;
     auto pause = kFirstRetryPause;
     for (;;) {
-      auto connection = acquire();
+      auto connection = acquire(alone);
       bool committing = false;
       try {
-        connection->begin(explicit_transaction ? kBegin : nullptr);
+        if (alone) {
+          connection->begin_alone(*alone);
+        } else {
+          connection->begin(kBegin);
+        }
         // Alone, the statement commits as it completes: a connection lost meanwhile leaves the outcome unknown.
         committing = !explicit_transaction;
         work(*connection);
@@ -97,12 +108,19 @@ class PostgresDatabase final : public Database {
     if (undo) run_undo(std::move(undone));
   }
 
-  std::unique_ptr<PostgresConnection> acquire() {
+  // The idle connection used last, one whose statements alone already run as alone says when
+  // there is one (any for a transaction), so that their defaults seldom change.
+  std::unique_ptr<PostgresConnection> acquire(std::optional<Alone> alone) {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [&] { return !idle_.empty() || opened_ < pool_size_; });
     if (!idle_.empty()) {
-      auto connection = std::move(idle_.back());
-      idle_.pop_back();
+      auto chosen = std::prev(idle_.end());
+      if (alone) {
+        const auto matching = std::find_if(idle_.rbegin(), idle_.rend(), [&](const auto& c) { return c->alone() == alone; });
+        if (matching != idle_.rend()) chosen = std::prev(matching.base());
+      }
+      auto connection = std::move(*chosen);
+      idle_.erase(chosen);
       return connection;
     }
     ++opened_;

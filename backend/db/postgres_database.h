@@ -2,7 +2,8 @@
 // any form libpq accepts). A pool of connections opened as needed; each
 // transaction runs SERIALIZABLE on one of them, and runs again when the server
 // rolls it back for a conflict with a concurrent one, so that transactions
-// keep SQLite's guarantee of behaving as if run one after another.
+// keep SQLite's guarantee of behaving as if run one after another. Statements
+// alone are serializable too; independent reads are read-only snapshots.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "backend/db/postgres_pipeline.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "backend/db/postgres_connection.h"
@@ -22,16 +23,16 @@ PostgresPipeline::PostgresPipeline(PGconn* conn) : conn_(conn) {
 PostgresPipeline::~PostgresPipeline() {
   if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF) return;
   // Left before finish (a command that could not be queued): what was queued is sent and dropped.
-  if (!names_.empty() && PQpipelineSync(conn_)) {
-    for (;;) {
+  if (!queued_.empty() && PQpipelineSync(conn_)) {
+    auto syncs = std::count_if(queued_.begin(), queued_.end(), [](const Queued& q) { return q.sync; }) + 1;
+    while (syncs > 0) {
       PGresult* result = PQgetResult(conn_);
       if (!result) {
         if (PQstatus(conn_) != CONNECTION_OK) break;
         continue;
       }
-      const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+      if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) --syncs;
       PQclear(result);
-      if (synced) break;
     }
   }
   PQexitPipelineMode(conn_);
@@ -39,7 +40,7 @@ PostgresPipeline::~PostgresPipeline() {
 
 void PostgresPipeline::queued(int sent, std::string_view what) {
   if (!sent) throw_postgres_error(conn_, nullptr, what);
-  names_.push_back(what);
+  queued_.push_back({what});
 }
 
 void PostgresPipeline::command(const char* sql, std::string_view what) {
@@ -50,30 +51,48 @@ void PostgresPipeline::execute(const char* name, int count, const char* const* v
   queued(PQsendQueryPrepared(conn_, name, count, values, nullptr, nullptr, 0), what);
 }
 
+void PostgresPipeline::sync() {
+  if (!PQpipelineSync(conn_)) throw_postgres_error(conn_, nullptr, "pipeline");
+  queued_.push_back({"pipeline", true});
+}
+
 std::vector<Result> PostgresPipeline::finish() {
-  if (!PQpipelineSync(conn_)) throw_postgres_error(conn_, nullptr, names_.empty() ? "pipeline" : names_.back());
+  if (!PQpipelineSync(conn_)) throw_postgres_error(conn_, nullptr, queued_.empty() ? "pipeline" : queued_.back().what);
   std::vector<Result> results;
-  results.reserve(names_.size());
+  results.reserve(queued_.size());
   Result failure(nullptr, &PQclear);
   std::string_view failed;
-  // Each command's result, then a null; after them all, the sync's.
-  for (const auto what : names_) {
+  std::size_t commands = 0;
+  bool lost = false;
+  // Each command's result, then a null; a sync's result alone; after them all, the last sync's.
+  for (const auto& q : queued_) {
     Result result(PQgetResult(conn_), &PQclear);
-    if (!result) break;  // the connection was lost: the error is the connection's
+    if (!result) {  // the connection was lost: the error is the connection's
+      lost = true;
+      break;
+    }
+    if (q.sync) {
+      if (PQresultStatus(result.get()) != PGRES_PIPELINE_SYNC) {
+        lost = true;
+        break;
+      }
+      continue;
+    }
+    ++commands;
     while (PGresult* more = PQgetResult(conn_)) PQclear(more);
     if (succeeded(result.get())) {
       results.push_back(std::move(result));
     } else if (!failure && PQresultStatus(result.get()) != PGRES_PIPELINE_ABORTED) {
       failure = std::move(result);
-      failed = what;
+      failed = q.what;
     }
   }
-  const Result sync(PQgetResult(conn_), &PQclear);
+  const Result sync(lost ? nullptr : PQgetResult(conn_), &PQclear);
   const bool synced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
-  const auto sent = std::exchange(names_, {}).size();
+  std::exchange(queued_, {});
   const bool left = synced && PQexitPipelineMode(conn_);
   if (failure) throw_postgres_error(conn_, failure.release(), failed);
-  if (!left || results.size() != sent) throw_postgres_error(conn_, nullptr, "pipeline");
+  if (!left || results.size() != commands) throw_postgres_error(conn_, nullptr, "pipeline");
   return results;
 }
 

@@ -1,7 +1,7 @@
 // Several commands in one round trip to the server (libpq's pipeline mode):
-// queued, sent together with one sync, and their results read in order. Once
-// one fails the server skips the rest up to the sync; the first failure is
-// what throws.
+// queued, sent together, and their results read in order. The commands up to
+// a sync are one transaction unless they say otherwise; once one fails the
+// server skips the rest up to the next sync. The first failure is what throws.
 #pragma once
 
 #include <memory>
@@ -26,6 +26,10 @@ class PostgresPipeline {
   void command(const char* sql, std::string_view what);
   // A prepared statement with its parameters' texts (nullptr for NULL).
   void execute(const char* name, int count, const char* const* values, std::string_view what);
+  // Ends the transaction of the commands queued so far: those after it start
+  // another, and run also when one before it failed. Sent at once, but read
+  // back without waiting, with the rest.
+  void sync();
 
   // Sends what was queued and reads every result: each command's, in order.
   // Throws the DatabaseError of the first command that failed.
@@ -34,8 +38,14 @@ class PostgresPipeline {
  private:
   void queued(int sent, std::string_view what);
 
+  // What was queued, in order: a command (named for errors) or a sync.
+  struct Queued {
+    std::string_view what;
+    bool sync = false;
+  };
+
   PGconn* conn_;
-  std::vector<std::string_view> names_;
+  std::vector<Queued> queued_;
 };
 
 }  // namespace calvora::db

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -52,7 +53,8 @@ class PostgresTest : public ::testing::Test {
       c.execute_script("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_);
     });
     const char joiner = url.find('?') == std::string::npos ? '?' : '&';
-    database_ = open_postgres(url + joiner + "options=-csearch_path%3D" + schema_, kPoolSize);
+    schema_url_ = url + joiner + "options=-csearch_path%3D" + schema_;
+    database_ = open_postgres(schema_url_, kPoolSize);
   }
   void TearDown() override {
     database_.reset();
@@ -60,6 +62,7 @@ class PostgresTest : public ::testing::Test {
   }
 
   std::string schema_;
+  std::string schema_url_;  // the server, with this test's schema first on the search path
   std::unique_ptr<Database> admin_;
   std::unique_ptr<Database> database_;
 };
@@ -213,6 +216,78 @@ TEST_F(PostgresTest, ReadsAnnouncedAheadAnswerTheirOwnQuery) {
   }),
                DatabaseError);
   EXPECT_DOUBLE_EQ(std::get<double>(database_->query_one(kByName, {std::string("two")})->value("ratio")), 2.0);
+}
+
+// Each kind of work runs at its own isolation, also on one connection lent to
+// each kind in turn (the session's defaults for statements alone change back
+// and forth): transactions and statements alone SERIALIZABLE and read-write,
+// independent reads read-only snapshots; whether a statement goes alone or
+// with a read announced ahead, and after work whose statement failed.
+TEST_F(PostgresTest, EachKindOfWorkRunsAtItsOwnIsolation) {
+  constexpr Query kIsolation{"isolation",
+                             "SELECT current_setting('transaction_isolation') AS level,"
+                             " current_setting('transaction_read_only') AS read_only"};
+  constexpr Query kBad{"bad", "SELECT no_such_column FROM t"};
+  database_->execute(kCreate);
+  using Work = std::function<void(Connection&)>;
+  struct Kind {
+    const char* name;
+    std::function<void(Database&, const Work&)> run;
+    const char* level;
+    const char* read_only;
+  };
+  const Kind kinds[] = {
+      {"transaction", [](Database& d, const Work& w) { d.transaction(w); }, "serializable", "off"},
+      {"read transaction", [](Database& d, const Work& w) { d.read_transaction(w); }, "serializable", "off"},
+      {"single statement", [](Database& d, const Work& w) { d.single_statement(w); }, "serializable", "off"},
+      {"independent reads", [](Database& d, const Work& w) { d.independent_reads(w); }, "repeatable read", "on"},
+  };
+  const auto check = [&](Database& database, const Kind& kind, bool ahead, const std::string& after) {
+    kind.run(database, [&](Connection& c) {
+      if (ahead) {
+        c.prefetch(kIsolation);
+        c.query_one(kByName, {std::string("nobody")});
+      }
+      const auto row = c.query_one(kIsolation);
+      EXPECT_EQ(row->text("level"), kind.level) << kind.name << (ahead ? ", read ahead" : "") << ", after " << after;
+      EXPECT_EQ(row->text("read_only"), kind.read_only) << kind.name << (ahead ? ", read ahead" : "") << ", after " << after;
+    });
+  };
+  auto one = open_postgres(schema_url_, 1);
+  for (const auto& before : kinds) {
+    for (const bool failed : {false, true}) {
+      for (const auto& kind : kinds) {
+        for (const bool ahead : {false, true}) {
+          try {
+            before.run(*one, [&](Connection& c) { c.query_one(failed ? kBad : kIsolation); });
+          } catch (const DatabaseError&) {
+            EXPECT_TRUE(failed) << before.name;
+          }
+          check(*one, kind, ahead, std::string(failed ? "a failed " : "") + before.name);
+        }
+      }
+    }
+  }
+
+  // A write among independent reads fails, and is not run again as a conflict
+  // would be; the connection's next statement alone writes.
+  try {
+    one->independent_reads([&](Connection& c) { c.execute(kInsert, {std::int64_t{1}, std::string("one"), 1.0}); });
+    ADD_FAILURE() << "a write among independent reads";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind(), DatabaseError::Kind::other) << error.what();
+  }
+  one->execute(kInsert, {std::int64_t{1}, std::string("one"), 1.0});
+  EXPECT_EQ(database_->query_one(kCount)->integer("n"), 1);
+
+  // The pool's connections shared by threads doing each kind in turn.
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kPoolSize + 1; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < 24; ++i) check(*database_, kinds[(t + i) % std::size(kinds)], i % 3 == 0, "another kind");
+    });
+  }
+  for (auto& thread : threads) thread.join();
 }
 
 // Read, then write what was read: without the isolation SQLite's single
