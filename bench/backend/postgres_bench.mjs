@@ -154,7 +154,12 @@ function seed(server, resellerId, count) {
       ALTER TABLE cv_reseller_sales ENABLE TRIGGER cv_reseller_sales_rank_insert;
       UPDATE cv_reseller_sales SET created_at = created_at WHERE false;`;
     execFileSync('psql', [url, '-X', '-q', '-v', 'ON_ERROR_STOP=1', '-1', '-c', placed]);
-    execFileSync('psql', [url, '-X', '-q', '-c', 'ANALYZE']);
+    // The copy leaves every earlier version of its rows behind: the sales rewritten by the ranks'
+    // placing, the two revision rows moved on once per sale (some 100,000 dead versions). A
+    // database that has been running has vacuumed them; left there, they made a revision lookup
+    // visit hundreds of pages and the quote's count of recent sales scan the whole table, until
+    // autovacuum came by at a moment of its own choosing in one run or another.
+    execFileSync('psql', [url, '-X', '-q', '-c', 'VACUUM ANALYZE']);
   } else {
     execFileSync('sqlite3', [join(server.dataDir, 'calvora.sqlite3')], { input: `PRAGMA journal_mode=WAL;\nPRAGMA temp_store=MEMORY;\nBEGIN;\n${statements}\nCOMMIT;\nANALYZE;\n` });
   }
