@@ -9,10 +9,10 @@ RequestCaller caller_of(const functions::FunctionRequest& request) {
   return RequestCaller{request.user, request.sign_in_message(), request.session_unchecked};
 }
 
-Caller signed_in_caller(db::Connection& c, const RequestCaller& sender) {
+Caller signed_in_caller(db::Connection& c, const RequestCaller& sender, MemberDetail detail) {
   if (!sender.user) throw http::ApiError(http::ErrorKind::unauthorized, sender.sign_in_message);
   const auto session = sender.session_unchecked ? std::optional(sender.user->session_id) : std::nullopt;
-  auto account = find_account(c, sender.user->id, session);
+  auto account = find_account(c, sender.user->id, session, detail);
   // A valid token for a deleted account or a session that ended: the session is gone.
   if (!account || account->session_ended) throw http::ApiError(http::ErrorKind::unauthorized, functions::kSessionExpired);
   Caller caller{*sender.user, std::move(account->facts), std::nullopt};

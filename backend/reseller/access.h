@@ -49,13 +49,14 @@ struct Caller {
 
 // Any signed-in user whose account still exists and, when the bearer check
 // left it to the route, whose session has not ended; throws 401 otherwise.
-Caller signed_in_caller(db::Connection& c, const RequestCaller& caller);
+Caller signed_in_caller(db::Connection& c, const RequestCaller& caller, MemberDetail detail = MemberDetail::full);
 // A reseller with a member row (any status); throws otherwise.
 Caller reseller_caller(db::Connection& c, const RequestCaller& caller);
 
 // The same checks, for routes holding the request.
-inline Caller signed_in_caller(db::Connection& c, const functions::FunctionRequest& request) {
-  return signed_in_caller(c, caller_of(request));
+inline Caller signed_in_caller(db::Connection& c, const functions::FunctionRequest& request,
+                               MemberDetail detail = MemberDetail::full) {
+  return signed_in_caller(c, caller_of(request), detail);
 }
 inline Caller reseller_caller(db::Connection& c, const functions::FunctionRequest& request) {
   return reseller_caller(c, caller_of(request));

@@ -13,6 +13,14 @@ constexpr db::Query kFindAccount{
     "SELECT u.email, u.email_confirmed_at, u.mailbox_unproven, u.user_metadata,"
     " EXISTS (SELECT 1 FROM auth_sessions AS s WHERE s.id = ?2 AND s.revoked_at IS NOT NULL) AS session_ended, m.*"
     " FROM auth_users AS u LEFT JOIN cv_reseller_members AS m ON m.user_id = u.id WHERE u.id = ?1"};
+// The same read, every member column but profile and registry.
+constexpr db::Query kFindAccountWithoutCompany{
+    "reseller_find_account_without_company",
+    "SELECT u.email, u.email_confirmed_at, u.mailbox_unproven, u.user_metadata,"
+    " EXISTS (SELECT 1 FROM auth_sessions AS s WHERE s.id = ?2 AND s.revoked_at IS NOT NULL) AS session_ended,"
+    " m.user_id, m.role, m.status, m.language, m.lookup_number, m.lookup_country, m.discount_bps, m.commission_bps,"
+    " m.credit_limit_cents, m.tax_mode, m.created_at, m.updated_at"
+    " FROM auth_users AS u LEFT JOIN cv_reseller_members AS m ON m.user_id = u.id WHERE u.id = ?1"};
 constexpr db::Query kInsertMember{
     "reseller_insert_member",
     "INSERT INTO cv_reseller_members (user_id, role, status, profile, registry, language, lookup_number,"
@@ -25,23 +33,26 @@ constexpr db::Query kUpdateProfile{
 }  // namespace
 
 std::optional<Account> find_account(db::Connection& c, const std::string& user_id,
-                                    const std::optional<std::string>& session_id) {
-  const auto row = c.query_one(kFindAccount, {user_id, optional_value(session_id)});
+                                    const std::optional<std::string>& session_id, MemberDetail detail) {
+  const auto& query = detail == MemberDetail::full ? kFindAccount : kFindAccountWithoutCompany;
+  const auto row = c.query_one(query, {user_id, optional_value(session_id)});
   if (!row) return std::nullopt;
   Account account{{row->text("email"), !row->is_null("email_confirmed_at"), row->integer("mailbox_unproven") == 0,
                    parsed_object(row->text("user_metadata"))},
                   std::nullopt, row->integer("session_ended") != 0};
-  if (!row->is_null("user_id")) account.member = member_of(*row);
+  if (!row->is_null("user_id")) account.member = member_of(*row, detail);
   return account;
 }
 
-Member member_of(const db::Row& row) {
+Member member_of(const db::Row& row, MemberDetail detail) {
   Member member;
   member.user_id = row.text("user_id");
   member.role = row.text("role");
   member.status = row.text("status");
-  member.profile = parsed_object(row.text("profile"));
-  member.registry = parsed_object(row.text("registry"));
+  if (detail == MemberDetail::full) {
+    member.profile = parsed_object(row.text("profile"));
+    member.registry = parsed_object(row.text("registry"));
+  }
   member.language = row.text("language");
   member.lookup_number = row.text("lookup_number");
   member.lookup_country = row.text("lookup_country");

@@ -49,12 +49,19 @@ struct Account {
   bool session_ended = false;  // the session asked about has ended
 };
 
+// How much of the member row a read brings. The company's profile and registry
+// record are the largest part of it, and what pricing a quote or listing sales
+// needs none of: without_company leaves both empty objects.
+enum class MemberDetail { full, without_company };
+
 // Both in one read, with whether the session, when given, has ended; nullopt
 // when the account is gone.
 std::optional<Account> find_account(db::Connection& c, const std::string& user_id,
-                                    const std::optional<std::string>& session_id = std::nullopt);
-// A row holding every column of cv_reseller_members, read as a member.
-Member member_of(const db::Row& row);
+                                    const std::optional<std::string>& session_id = std::nullopt,
+                                    MemberDetail detail = MemberDetail::full);
+// A row holding every column of cv_reseller_members (all but profile and
+// registry for without_company), read as a member.
+Member member_of(const db::Row& row, MemberDetail detail = MemberDetail::full);
 // Throws db::DatabaseError (constraint) when the user already has a member row.
 void insert_member(db::Connection& c, const Member& member);
 void update_member_profile(db::Connection& c, const Member& member);

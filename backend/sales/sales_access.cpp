@@ -8,8 +8,9 @@ namespace calvora::sales {
 using http::ApiError;
 using http::ErrorKind;
 
-reseller::Caller selling_caller(db::Connection& c, const reseller::RequestCaller& sender) {
-  auto caller = reseller::signed_in_caller(c, sender);
+reseller::Caller selling_caller(db::Connection& c, const reseller::RequestCaller& sender,
+                                reseller::MemberDetail detail) {
+  auto caller = reseller::signed_in_caller(c, sender, detail);
   if (caller.user.is_admin) throw ApiError(ErrorKind::forbidden, kUseResellerAccount);
   if (!caller.member) throw ApiError(ErrorKind::forbidden, reseller::kFinishRegistration);
   if (caller.member->status == reseller::kStatusSuspended) throw ApiError(ErrorKind::forbidden, reseller::kSuspended);
@@ -18,8 +19,9 @@ reseller::Caller selling_caller(db::Connection& c, const reseller::RequestCaller
   return caller;
 }
 
-reseller::Caller sales_reader(db::Connection& c, const reseller::RequestCaller& sender) {
-  auto caller = reseller::signed_in_caller(c, sender);
+reseller::Caller sales_reader(db::Connection& c, const reseller::RequestCaller& sender,
+                              reseller::MemberDetail detail) {
+  auto caller = reseller::signed_in_caller(c, sender, detail);
   if (!caller.user.is_admin && !caller.member) throw ApiError(ErrorKind::forbidden, reseller::kFinishRegistration);
   return caller;
 }

@@ -16,18 +16,22 @@
 namespace calvora::sales {
 
 // An active reseller whose tax treatment Calvora has approved; throws otherwise.
-reseller::Caller selling_caller(db::Connection& c, const reseller::RequestCaller& sender);
+reseller::Caller selling_caller(db::Connection& c, const reseller::RequestCaller& sender,
+                                reseller::MemberDetail detail = reseller::MemberDetail::full);
 // An administrator, or a reseller with a member row.
-reseller::Caller sales_reader(db::Connection& c, const reseller::RequestCaller& sender);
+reseller::Caller sales_reader(db::Connection& c, const reseller::RequestCaller& sender,
+                              reseller::MemberDetail detail = reseller::MemberDetail::full);
 // An administrator.
 reseller::Caller admin_caller(db::Connection& c, const reseller::RequestCaller& sender);
 
 // The same checks, for routes holding the request.
-inline reseller::Caller selling_caller(db::Connection& c, const functions::FunctionRequest& request) {
-  return selling_caller(c, reseller::caller_of(request));
+inline reseller::Caller selling_caller(db::Connection& c, const functions::FunctionRequest& request,
+                                       reseller::MemberDetail detail = reseller::MemberDetail::full) {
+  return selling_caller(c, reseller::caller_of(request), detail);
 }
-inline reseller::Caller sales_reader(db::Connection& c, const functions::FunctionRequest& request) {
-  return sales_reader(c, reseller::caller_of(request));
+inline reseller::Caller sales_reader(db::Connection& c, const functions::FunctionRequest& request,
+                                     reseller::MemberDetail detail = reseller::MemberDetail::full) {
+  return sales_reader(c, reseller::caller_of(request), detail);
 }
 inline reseller::Caller admin_caller(db::Connection& c, const functions::FunctionRequest& request) {
   return admin_caller(c, reseller::caller_of(request));

@@ -74,7 +74,7 @@ http::Response list_sales(SalesService& sales, const FunctionRequest& request) {
   // The revision travels with the caller's read (the token says whose scope it would be).
   sales.context->database.independent_reads([&](db::Connection& c) {
     if (request.user && page) c.prefetch(kScopeRevision, {scope_of(*request.user)});
-    reader = sales_reader(c, request).user;
+    reader = sales_reader(c, request, reseller::MemberDetail::without_company).user;
     if (!page) throw ApiError(ErrorKind::bad_request, kInvalidSalesPage);
     scope = scope_of(*reader);
     revision = read_revision(c, scope);

@@ -34,7 +34,7 @@ http::Response quote(SalesService& sales, const FunctionRequest& request) {
   try {
     sales.context->database.independent_reads([&](db::Connection& c) {
       if (request.user && request.json.is_object()) prefetch_quote(c, sales, request.user->id, quote_input(request.json), now);
-      const auto caller = selling_caller(c, request);
+      const auto caller = selling_caller(c, request, reseller::MemberDetail::without_company);
       reseller_id = caller.member->user_id;
       made = make_quote(c, sales, *caller.member, quote_input(request.json), now);
     });
