@@ -89,7 +89,7 @@ std::vector<Result> PostgresPipeline::finish() {
   }
   const Result sync(lost ? nullptr : PQgetResult(conn_), &PQclear);
   const bool synced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
-  std::exchange(queued_, {});
+  queued_.clear();
   const bool left = synced && PQexitPipelineMode(conn_);
   if (failure) throw_postgres_error(conn_, failure.release(), failed);
   if (!left || results.size() != commands) throw_postgres_error(conn_, nullptr, "pipeline");

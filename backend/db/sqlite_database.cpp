@@ -3,9 +3,9 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
-#include <vector>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 

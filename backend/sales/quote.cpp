@@ -16,15 +16,11 @@ namespace {
 // reseller's sales this quarter, counted no further than needed (only "at
 // least threshold - 1 before this one" matters); the transfers Calvora has not
 // confirmed (the credit in use).
+// The limit is a subquery: PostgreSQL plans a statement for its parameters' values until a
+// plan for any values costs no more, and a LIMIT it knows makes the count look cheaper than one
+// it does not, so it would plan this one again for every quote.
 constexpr db::Query kQuoteFacts{
     "sales_quote_facts",
-    "SELECT (SELECT id FROM auth_users WHERE email = ?1) AS customer_id,"
-    " (SELECT COUNT(*) FROM (SELECT 1 FROM cv_reseller_sales WHERE reseller_id = ?2 AND created_at >= ?3 LIMIT ?4)"
-    " AS recent) AS recent,"
-    " (SELECT open_cents FROM cv_reseller_sales_totals WHERE scope = ?2) AS open_cents",
-    // PostgreSQL plans a statement for its parameters' values until a plan for any values costs
-    // no more; a LIMIT it knows makes the count look cheaper than one it does not, so it would
-    // plan this one again for every quote. A limit no plan knows lets it keep one plan.
     "SELECT (SELECT id FROM auth_users WHERE email = ?1) AS customer_id,"
     " (SELECT COUNT(*) FROM (SELECT 1 FROM cv_reseller_sales WHERE reseller_id = ?2 AND created_at >= ?3"
     " LIMIT (SELECT CAST(?4 AS BIGINT))) AS recent) AS recent,"
