@@ -1,10 +1,11 @@
 // What table-driven CRC-32 can reach on this machine, beside zlib's crc32 on the
-// same bytes: the page's CRC (slicing over 32-bit words, one table read per
-// byte) cannot beat the same method compiled ahead of time without bounds
-// checks. zlib here reads tables too (no carry-less multiply in its build), but
-// over 64-bit words in several independent lanes. Prints MB/s for slicing by 8,
-// slicing by 16 and zlib, medians of interleaved rounds over the brand kit
-// bench's 32 MiB.
+// same bytes: the page's CRC (32-bit words in eight lanes, two reads of 16-bit
+// tables per word) cannot beat the same method compiled ahead of time without
+// bounds checks. Slicing by 8 and by 16 (one read of an 8-bit table per byte)
+// are the classic layouts. zlib here reads tables too (no carry-less multiply
+// in its build), but over 64-bit words in several independent lanes. Prints
+// MB/s for slicing by 8, slicing by 16, the page's lanes and zlib, medians of
+// interleaved rounds over the brand kit bench's 32 MiB.
 #include <zlib.h>
 
 #include <algorithm>
@@ -59,6 +60,47 @@ std::uint32_t sliced(const std::uint8_t* p, std::size_t n) {
   return ~r;
 }
 
+// The page's layout: word k in lane k mod 8, each lane's register advanced over
+// a block of 32 bytes by two reads of 65,536-entry tables (low and high half).
+constexpr std::size_t kLanes = 8;
+constexpr std::size_t kBlock = kLanes * 4;
+std::vector<std::uint32_t> lane_table(2u << 16);
+
+std::uint32_t advance(std::uint32_t r, std::size_t n) {
+  for (; n > 0; --n) r = tables[0][r & 0xFF] ^ (r >> 8);
+  return r;
+}
+
+void make_lane_table() {
+  for (std::uint32_t v = 0; v < (1u << 16); ++v) {
+    lane_table[v] = advance(v, kBlock);
+    lane_table[(1u << 16) + v] = advance(v << 16, kBlock);
+  }
+}
+
+std::uint32_t lanes(const std::uint8_t* p, std::size_t n) {
+  const std::uint32_t* __restrict t = lane_table.data();
+  std::uint32_t c[kLanes] = {~0u};
+  const std::size_t blocks = n / kBlock;
+  for (std::size_t b = 0; b + 1 < blocks; ++b, p += kBlock) {
+    // Unrolled, so that the lanes' registers stay in registers (as in the page's code).
+    std::uint32_t x[kLanes];
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kLanes; ++k) x[k] = c[k] ^ word(p + 4 * k);
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kLanes; ++k) c[k] = t[x[k] & 0xFFFF] ^ t[(1u << 16) + (x[k] >> 16)];
+  }
+  std::uint32_t r = 0;
+  if (blocks > 0) {
+    for (std::size_t k = 0; k < kLanes; ++k) r = advance(r ^ c[k] ^ word(p + 4 * k), 4);
+    p += kBlock;
+  } else {
+    r = ~0u;
+  }
+  for (std::size_t rest = n % kBlock; rest > 0; --rest) r = tables[0][(r ^ *p++) & 0xFF] ^ (r >> 8);
+  return ~r;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -74,8 +116,9 @@ int main() {
     b = static_cast<std::uint8_t>(state >> 24);
   }
   make_tables();
-  std::vector<double> by8, by16, zlib;
-  std::uint32_t a = 0, b = 0, c = 0;
+  make_lane_table();
+  std::vector<double> by8, by16, by_lanes, zlib;
+  std::uint32_t a = 0, b = 0, l = 0, c = 0;
   const auto time = [](auto&& run) {
     const auto start = std::chrono::steady_clock::now();
     run();
@@ -84,13 +127,14 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     by8.push_back(time([&] { a = sliced<8>(bytes.data(), bytes.size()); }));
     by16.push_back(time([&] { b = sliced<16>(bytes.data(), bytes.size()); }));
+    by_lanes.push_back(time([&] { l = lanes(bytes.data(), bytes.size()); }));
     zlib.push_back(time([&] { c = static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))); }));
   }
-  if (a != c || b != c) {
+  if (a != c || b != c || l != c) {
     std::fprintf(stderr, "the table-driven CRC disagrees with zlib\n");
     return 1;
   }
   const auto mbs = [](const std::vector<double>& t) { return kBytes / 1e6 / median(t); };
-  std::printf("%.0f %.0f %.0f %s\n", mbs(by8), mbs(by16), mbs(zlib), zlibVersion());
+  std::printf("%.0f %.0f %.0f %.0f %s\n", mbs(by8), mbs(by16), mbs(by_lanes), mbs(zlib), zlibVersion());
   return 0;
 }

@@ -61,10 +61,11 @@ if (wanted("brand_kit")) {
   const { bench_brand_kit } = await import("./brand_kit.mjs");
   await bench_brand_kit({ page_dist });
   // The ceiling of the page's method: table-driven CRC-32 compiled ahead of time, beside zlib.
-  const [by8, by16, zlib, version] = execFileSync(join(build, "bench/crc32_table_bound_bench"), { encoding: "utf8" })
+  const [by8, by16, lanes, zlib, version] = execFileSync(join(build, "bench/crc32_table_bound_bench"), { encoding: "utf8" })
     .trim().split(" ");
-  console.log(`brand kit: table-driven crc32 in C, slicing by 8 ${by8} MB/s, by 16 ${by16} MB/s, zlib ${version}` +
-    ` ${zlib} MB/s -> ratios ${(by8 / zlib).toFixed(2)} and ${(by16 / zlib).toFixed(2)}, 32 MiB, median of 9`);
+  console.log(`brand kit: table-driven crc32 in C, slicing by 8 ${by8} MB/s, by 16 ${by16} MB/s, the page's eight lanes` +
+    ` ${lanes} MB/s, zlib ${version} ${zlib} MB/s -> ratios ${(by8 / zlib).toFixed(2)}, ${(by16 / zlib).toFixed(2)} and` +
+    ` ${(lanes / zlib).toFixed(2)}, 32 MiB, median of 9`);
 }
 if (wanted("sales_page")) {
   process.env.CALVORA_BACKEND_BIN ??= join(build, "backend/calvora-backend");

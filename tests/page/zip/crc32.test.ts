@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { crc32 as zlib_crc32 } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { crc32 } from "../../../page/zip/crc32";
+import { crc32, LANE_THRESHOLD } from "../../../page/zip/crc32";
 
 const ascii = (text: string) => new TextEncoder().encode(text);
 
@@ -16,7 +16,7 @@ describe("crc32", () => {
     expect(crc32(bytes)).toBe(expected);
   });
 
-  it("agrees with zlib on every byte value, a long pseudo-random run and views at every alignment", () => {
+  it("agrees with zlib on every byte value, long pseudo-random runs and views at every alignment", () => {
     const all = Uint8Array.from({ length: 256 }, (_, i) => i);
     const noise = new Uint8Array(100_003);
     let seed = 12345;
@@ -26,6 +26,13 @@ describe("crc32", () => {
     }
     const views = [all, noise, noise.subarray(1, 7)];
     for (let start = 0; start < 8; start++) for (const length of [0, 7, 8, 9, 15, 16, 17, 63, 1001]) views.push(noise.subarray(start, start + length));
+    // Long views go through the interleaved lanes: every alignment, both sides of the threshold,
+    // and lengths that end a block exactly, a word short of one and a byte into the next.
+    for (let start = 0; start < 4; start++) {
+      for (const length of [LANE_THRESHOLD - 1, LANE_THRESHOLD, LANE_THRESHOLD + 31, LANE_THRESHOLD + 32, LANE_THRESHOLD + 33, 99_990]) {
+        views.push(noise.subarray(start, start + length));
+      }
+    }
     for (const bytes of views) expect(crc32(bytes)).toBe(zlib_crc32(bytes));
   });
 });
