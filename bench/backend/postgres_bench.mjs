@@ -13,9 +13,12 @@
 // postgres does). Loopback only; every loop is bounded.
 // On a machine of 8 cores or more each server process gets a core of its own, as
 // it would get a machine of its own (SQLite's and the first PostgreSQL process
-// the same ones), the database server others, and wrk one more: a second
+// the same ones), the database server others, and wrk the rest: a second
 // process then brings what a second machine brings, instead of taking cores
-// from the first. On a smaller machine nothing is pinned and the bench says so.
+// from the first. The quote keeps the database busiest, so it gets five cores
+// and wrk one; a sales page costs wrk more than the database, so wrk gets two
+// and the database four. Every figure's runs (SQLite, one and two processes)
+// have the same cores. On a smaller machine nothing is pinned and the bench says so.
 // Usage: node bench/backend/postgres_bench.mjs [--seconds N] [--sales N] [--activations N]
 import { option, treeUsage, wrk_figures } from './bench_common.mjs';
 import { execFile, execFileSync } from 'node:child_process';
@@ -40,20 +43,23 @@ const run = promisify(execFile);
 // Cores for each server process, the database server and the load generator, when there are enough.
 const PINNED = availableParallelism() >= 8;
 const SERVER_CORES = ['0', '1'];
-const DATABASE_CORES = '2-6';
-const LOAD_CORES = '7';
+// Per route, the database server's cores and the load generator's (each wrk has a thread per core).
+const LAYOUTS = {
+  '/quote': { database: '2-6', load: '7', loadCores: 1 },
+  '/sales?page=0': { database: '2-5', load: '6-7', loadCores: 2 },
+};
 
 function pin(pid, cores) {
   if (PINNED) execFileSync('taskset', ['-a', '-p', '-c', cores, String(pid)], { stdio: 'ignore' });
 }
 
 // The database server and every process it has started; those it starts later inherit its cores.
-function pinDatabase() {
+function pinDatabase(cores) {
   if (!PINNED) return;
   const postmaster = readFileSync(join(process.env.CALVORA_TEST_POSTGRES_HOST, 'data', 'postmaster.pid'), 'utf8').split('\n')[0];
-  pin(postmaster, DATABASE_CORES);
+  pin(postmaster, cores);
   const children = execFileSync('pgrep', ['-P', postmaster], { encoding: 'utf8' }).split('\n').filter(Boolean);
-  for (const child of children) pin(child, DATABASE_CORES);
+  for (const child of children) pin(child, cores);
 }
 
 if (!process.env.CALVORA_TEST_POSTGRES_HOST) {
@@ -83,9 +89,12 @@ function figures(url, out) {
 // waits per reply (about the round trips to the database, plus the replies' own).
 async function load(servers, path, file) {
   const each = CONNECTIONS / servers.length;
+  const layout = LAYOUTS[path];
+  pinDatabase(layout.database);
+  const threads = Math.max(1, layout.loadCores / servers.length);
   const before = servers.map((s) => treeUsage(s.child.pid));
   const outs = await Promise.all(servers.map((s) =>
-    run(PINNED ? 'taskset' : 'wrk', [...(PINNED ? ['-c', LOAD_CORES, 'wrk'] : []), '-t1', `-c${each}`, `-d${SECONDS}s`,
+    run(PINNED ? 'taskset' : 'wrk', [...(PINNED ? ['-c', layout.load, 'wrk'] : []), `-t${threads}`, `-c${each}`, `-d${SECONDS}s`,
       '--latency', '-s', file, s.url + FUNCTION + path], { encoding: 'utf8' })));
   const parts = outs.map(({ stdout }, i) => figures(servers[i].url + path, stdout));
   const after = servers.map((s) => treeUsage(s.child.pid));
@@ -212,7 +221,6 @@ async function measure(postgres, scriptDir) {
 }
 
 async function main() {
-  pinDatabase();
   const scriptDir = await mkdtemp(join(tmpdir(), 'calvora-postgres-bench-'));
   try {
     const sqlite = await measure(false, scriptDir);
@@ -221,7 +229,8 @@ async function main() {
       ` server CPU ${f.cpuUsPerReply.toFixed(0)} µs and ${f.waitsPerReply.toFixed(1)} waits a reply`;
     const ratio = (a, b, goal) => `${(a / b).toFixed(2)} (goal ≥ ${goal}: ${a / b >= goal ? 'met' : 'missed'})`;
     console.log(`with ${STORED_SALES} sales stored, ${CONNECTIONS} connections, ${SECONDS} s each, ` + (PINNED
-      ? `each server process on cores ${SERVER_CORES.join(' and ')}, PostgreSQL on ${DATABASE_CORES}, wrk on ${LOAD_CORES}:`
+      ? `each server process on cores ${SERVER_CORES.join(' and ')}; PostgreSQL and wrk on ` +
+        Object.entries(LAYOUTS).map(([path, l]) => `${l.database} and ${l.load} for ${path}`).join(', ') + ':'
       : `nothing pinned (${availableParallelism()} cores):`));
     for (const [name, key] of [['POST /quote', 'quote'], ['GET /sales?page=0', 'list']]) {
       console.log(line(`${name}, SQLite, 1 process`, sqlite.one[key]));
