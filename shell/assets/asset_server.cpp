@@ -36,14 +36,18 @@ std::optional<std::string_view> table_path(std::string_view url_path) {
 
 }  // namespace
 
-// Each file is decoded and checked once, on first request, then kept: the
-// page asks for its files many times (fonts per style sheet, the logo twice).
+// Each small file is decoded and checked once, on first request, then kept:
+// the page asks for them many times (fonts per style sheet, the logo twice).
+// A large one (the page script) is asked for once a load: it is decoded on
+// each request and not kept, so its megabytes are not held for the life of
+// the process once the web view has it.
 struct AssetServer::DecodedFiles {
   std::mutex mutex;
   std::map<const EmbeddedAsset*, std::string> by_asset;
 
   Result<std::string> body_of(const EmbeddedAsset& asset) {
-    {
+    const bool kept = asset.plain_size <= kKeptFileLimit;
+    if (kept) {
       std::lock_guard lock(mutex);
       if (const auto found = by_asset.find(&asset); found != by_asset.end()) return found->second;
     }
@@ -53,6 +57,7 @@ struct AssetServer::DecodedFiles {
     if (crc32_of({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}) != asset.crc32) {
       return fail("checksum mismatch");
     }
+    if (!kept) return plain;
     // Two threads may decode the same file at once; their results are equal.
     std::lock_guard lock(mutex);
     return by_asset.try_emplace(&asset, std::move(plain).value()).first->second;

@@ -3,6 +3,7 @@
 // on page documents, the content security policy.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,8 @@ namespace calvora::assets {
 
 inline constexpr std::string_view kPolicyHeader = "Content-Security-Policy";
 inline constexpr std::string_view kIndexPath = "index.html";
+// Files up to this size are kept once decoded; larger ones are decoded on each request.
+inline constexpr std::size_t kKeptFileLimit = 256 * 1024;
 
 struct AssetResponse {
   int status = 200;
@@ -34,7 +37,8 @@ class AssetServer {
   // path: the URL path at the shell's origin ("/", "/index.html", "/fonts/inter.css").
   // "/" serves index.html. A path that is not embedded gets 404 with a short text body.
   // A file that fails to decode or to match its checksum gets 500 and is never served.
-  // Safe to call from several threads: each file is decoded once, then kept.
+  // Safe to call from several threads: each file up to kKeptFileLimit is
+  // decoded once, then kept; a larger one is decoded on each request.
   AssetResponse serve(std::string_view path) const;
 
  private:

@@ -151,6 +151,23 @@ TEST_F(AssetServerTest, KeepsEachFileAfterItsFirstDecode) {
   EXPECT_EQ(server.serve("/app.js").body, kScript);
 }
 
+TEST_F(AssetServerTest, DecodesALargeFileOnEachRequestWithoutKeepingIt) {
+  AssetTable table;
+  std::string script(kKeptFileLimit + 1, ';');
+  for (std::size_t i = 0; i < script.size(); i += 97) script[i] = static_cast<char>('a' + i % 26);
+  table.add("app.js", script);
+  table.add("style.css", kStyle);
+  const AssetServer server(table.assets(), std::string(kPolicy));
+  ASSERT_EQ(server.serve("/app.js").body, script);
+  EXPECT_EQ(server.serve("/app.js").body, script);
+  // Damaged after two good requests: a kept copy would still be served; the next request
+  // reads the embedded bytes again and refuses them.
+  auto& data = table.data(0);
+  data[data.size() / 2] ^= 0x5a;
+  EXPECT_EQ(server.serve("/app.js").status, 500);
+  EXPECT_EQ(server.serve("/style.css").body, kStyle);
+}
+
 TEST_F(AssetServerTest, AFailedDecodeIsNotKept) {
   const auto server = this->server();
   auto& data = table_.data(0);
