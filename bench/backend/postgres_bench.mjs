@@ -32,6 +32,7 @@ import { uniqueEmail } from '../../tests/backend/client.mjs';
 import { startSalesServer, makeReseller, prepareActivation, activate, FUNCTION } from '../../tests/backend/sales_helpers.mjs';
 
 const SECONDS = option('seconds', 6);
+const WARMUP_SECONDS = 1;
 const STORED_SALES = option('sales', 20000);
 const ACTIVATIONS = option('activations', 24);
 const ACTIVATION_CONCURRENCY = 4;
@@ -87,15 +88,21 @@ function figures(url, out) {
 // One wrk per server, side by side, the connections shared out; also the server processes' CPU
 // time per reply (where each one's time goes: its own work, or waiting on the database) and their
 // waits per reply (about the round trips to the database, plus the replies' own).
+// Each measured run follows an unmeasured one of WARMUP_SECONDS: a server's first requests on a
+// fresh database connection wait for the database backend's own start (its caches of the schema,
+// the first plans), and with 64 connections queued behind them that stall of some 70 ms alone
+// was the one-process p99.
 async function load(servers, path, file) {
   const each = CONNECTIONS / servers.length;
   const layout = LAYOUTS[path];
   pinDatabase(layout.database);
   const threads = Math.max(1, layout.loadCores / servers.length);
-  const before = servers.map((s) => treeUsage(s.child.pid));
-  const outs = await Promise.all(servers.map((s) =>
-    run(PINNED ? 'taskset' : 'wrk', [...(PINNED ? ['-c', layout.load, 'wrk'] : []), `-t${threads}`, `-c${each}`, `-d${SECONDS}s`,
+  const wrk = (seconds) => Promise.all(servers.map((s) =>
+    run(PINNED ? 'taskset' : 'wrk', [...(PINNED ? ['-c', layout.load, 'wrk'] : []), `-t${threads}`, `-c${each}`, `-d${seconds}s`,
       '--latency', '-s', file, s.url + FUNCTION + path], { encoding: 'utf8' })));
+  await wrk(WARMUP_SECONDS);
+  const before = servers.map((s) => treeUsage(s.child.pid));
+  const outs = await wrk(SECONDS);
   const parts = outs.map(({ stdout }, i) => figures(servers[i].url + path, stdout));
   const after = servers.map((s) => treeUsage(s.child.pid));
   const cpu = servers.reduce((sum, s, i) => sum + after[i].cpuSeconds - before[i].cpuSeconds, 0);
