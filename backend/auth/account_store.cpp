@@ -128,7 +128,7 @@ AccountStore::Refreshed AccountStore::refresh(const std::string& refresh_token) 
 }
 
 bool AccountStore::session_active(const std::string& session_id) {
-  return database_.query_one(q::kSessionActive, {session_id}).has_value();
+  return database_.read_one(q::kSessionActive, {session_id}).has_value();
 }
 
 void AccountStore::end_sessions(const std::string& user_id, const std::string& session_id, LogoutScope scope) {

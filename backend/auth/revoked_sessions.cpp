@@ -40,7 +40,7 @@ bool RevokedSessions::known(const std::string& session_id) const {
 bool RevokedSessions::contains(const std::string& session_id) {
   if (known(session_id)) return true;
   // Another process may have ended it.
-  if (!database_.query_one(queries::kSessionRevoked, {session_id})) return false;
+  if (!database_.read_one(queries::kSessionRevoked, {session_id})) return false;
   add({session_id}, db::now_unix_seconds());
   return true;
 }

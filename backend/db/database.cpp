@@ -82,6 +82,12 @@ std::optional<Row> Database::query_one(const Query& q, const Params& params) {
   return row;
 }
 
+std::optional<Row> Database::read_one(const Query& q, const Params& params) {
+  std::optional<Row> row;
+  independent_reads([&](Connection& c) { row = c.query_one(q, params); });
+  return row;
+}
+
 std::int64_t Database::execute(const Query& q, const Params& params) {
   std::int64_t changed = 0;
   single_statement([&](Connection& c) { changed = c.execute(q, params); });

@@ -144,6 +144,10 @@ class Database {
   std::vector<Row> query(const Query& query, const Params& params = {});
   std::optional<Row> query_one(const Query& query, const Params& params = {});
   std::int64_t execute(const Query& query, const Params& params = {});
+  // query_one for a read whose answer nothing written relies on, such as a
+  // check made on every call: run as independent_reads, so on SQLite beside
+  // the writer rather than behind it.
+  std::optional<Row> read_one(const Query& query, const Params& params = {});
 };
 
 }  // namespace calvora::db

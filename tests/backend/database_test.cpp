@@ -156,6 +156,9 @@ TEST_F(DatabaseTest, ReadsRunBesideAnOpenWriteSeeOnlyCommitsAndCannotWrite) {
     auto beside = std::async(std::launch::async, read_count);
     ASSERT_EQ(beside.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "a read waited for the writer";
     EXPECT_EQ(beside.get(), 1) << "a read saw a write not yet committed";
+    auto one = std::async(std::launch::async, [&] { return database_->read_one(kCount)->integer("n"); });
+    ASSERT_EQ(one.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "a read of one row waited for the writer";
+    EXPECT_EQ(one.get(), 1);
   });
   EXPECT_EQ(read_count(), 2);
 
