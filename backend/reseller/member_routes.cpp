@@ -50,7 +50,7 @@ nlohmann::json notification_payload(const Member& member, const std::string& acc
 
 http::Response me(ResellerContext& context, const FunctionRequest& request) {
   nlohmann::ordered_json reply;
-  context.database.transaction([&](db::Connection& c) {
+  context.database.read_transaction([&](db::Connection& c) {
     const auto caller = signed_in_caller(c, request);
     if (caller.user.is_admin) {
       reply["member"] = administrator_member_json(caller.user.id);

@@ -37,7 +37,7 @@ nlohmann::json pending_emails(db::Connection& c) {
 
 http::Response list_notifications(ResellerContext& context, const FunctionRequest& request) {
   nlohmann::json reply;
-  context.database.transaction([&](db::Connection& c) {
+  context.database.read_transaction([&](db::Connection& c) {
     require_admin(c, request);
     auto notifications = nlohmann::json::array();
     for (const auto& row : c.query(kLatestNotifications, {kNotificationPageSize})) {

@@ -33,7 +33,7 @@ http::Response statement(reseller::ResellerContext& context, const FunctionReque
   const auto month =
       parse_statement_month(month_field == request.query.end() ? std::string_view() : month_field->second);
   std::vector<nlohmann::json> sales;
-  context.database.transaction([&](db::Connection& c) {
+  context.database.read_transaction([&](db::Connection& c) {
     const auto caller = sales_reader(c, request);
     if (!month) throw http::ApiError(http::ErrorKind::bad_request, kChooseStatementMonth);
     const auto rows = caller.user.is_admin ? c.query(kMonthSales, {month->from, month->until})
