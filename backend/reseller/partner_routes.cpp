@@ -87,9 +87,10 @@ Partner current_partner(ResellerContext& context, const Decision& decision) {
   return std::move(*partner);
 }
 
-// The rows are read in a read transaction (on SQLite beside the writer); the reply is written
-// as text after it, so a long list holds its view of the database only for its query. The text is kept until a change of what it
-// shows moves the list's revision on: until then a read costs two counters.
+// The rows are read in a read transaction (on SQLite beside the writer); the reply is written as
+// text after it, so a long list holds its view of the database only for its query. The text is
+// kept until a change of what it shows moves the list's revision on: until then a read costs two
+// counters.
 http::Response list_partners(Desk& desk, const FunctionRequest& request) {
   std::shared_ptr<const std::string> body;
   std::vector<db::Row> rows;
